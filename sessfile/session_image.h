@@ -64,7 +64,7 @@ private:
     };
     const Item* Find(int id) const;
 
-    Header m_header{};  // all zero when the session never read a header
+    Header m_header{};          // all zero when the session never read a header
     std::vector<Item> m_items;  // sorted by id, each id once
 };
 
