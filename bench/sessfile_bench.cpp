@@ -11,12 +11,14 @@ namespace {
 std::vector<std::uint8_t> TypicalFile(int items, std::size_t item_size) {
     lksf::SessionImage image;
     const std::vector<std::uint8_t> data(item_size, 0x55);
-    for (int id = 1; id <= items; ++id) image.Put(id * 3, static_cast<std::uint32_t>(data.size()), data.data());
+    for (int id = 1; id <= items; ++id)
+        image.Put(id * 3, static_cast<std::uint32_t>(data.size()), data.data());
     return image.Serialize();
 }
 
 void BM_ParseFullFile(benchmark::State& state) {
-    const auto file = TypicalFile(static_cast<int>(state.range(0)), (lksf::kMaxFileSize - 256) / state.range(0) - 4);
+    const auto file =
+        TypicalFile(static_cast<int>(state.range(0)), (lksf::kMaxFileSize - 256) / state.range(0) - 4);
     for (auto _ : state) {
         lksf::SessionImage image;
         bool rewrite = false;
@@ -34,7 +36,8 @@ void BM_PutIntoSession(benchmark::State& state) {
     const std::vector<std::uint8_t> value(40, 0x11);
     int id = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(image.Put(1 + (id++ * 7) % 1536, static_cast<std::uint32_t>(value.size()), value.data()));
+        benchmark::DoNotOptimize(
+            image.Put(1 + (id++ * 7) % 1536, static_cast<std::uint32_t>(value.size()), value.data()));
     }
 }
 BENCHMARK(BM_PutIntoSession);
