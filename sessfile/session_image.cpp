@@ -85,7 +85,9 @@ Result SessionImage::Parse(std::span<const std::uint8_t> file, SessionImage& out
             if (length > in.Remaining()) break;
             const auto data = in.Bytes(length);
             if (id == 0 || id > kMaxItemId) continue;
-            if (id <= last_id) needs_rewrite = true;
+            // An id repeated in place replaces the one before; only a lower id needs the file
+            // rewritten in order.
+            if (id < last_id) needs_rewrite = true;
             if (id > last_id) {
                 image.m_items.push_back({id, {data.begin(), data.end()}});
                 last_id = id;

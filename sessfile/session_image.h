@@ -41,8 +41,8 @@ bool IsAcceptedHeader(std::span<const std::uint8_t> head);
 
 class SessionImage {
 public:
-    // Reads a whole file. |needs_rewrite| is set when the records were not in ascending order
-    // (or repeated an id), so that the next flush writes them in order.
+    // Reads a whole file. |needs_rewrite| is set when the records were not in ascending order,
+    // so that the next flush writes them in order. A repeated id keeps its last record.
     static Result Parse(std::span<const std::uint8_t> file, SessionImage& out, bool& needs_rewrite);
 
     // With a null buffer the item's length is stored through |length|; otherwise at most

@@ -228,9 +228,18 @@ TEST_F(SessionFile, BadHandlesIdsLengthsAndPathsAreRefused) {
     EXPECT_EQ(sfPutSessionItem(h, 1, 4, nullptr), -3);
     EXPECT_EQ(sfGetSessionItem(h, 1, &length, nullptr), -3) << "nothing was stored";
 
-    const std::string long_path = m_dir / std::string(260, 'a');
+    const Bytes longest(65535, 7);
+    EXPECT_EQ(sfPutSessionItem(h, 1, 65535, longest.data()), 0);
+    EXPECT_EQ(GetItem(h, 1), longest);
+
+    const std::string folder = m_dir.Path() + "\\";
+    const std::string longest_path = folder + std::string(259 - folder.size(), 'a');
+    const std::string long_path = longest_path + "a";
     EXPECT_EQ(sfOpenSessionFile(long_path.c_str()), -3);
     EXPECT_EQ(sfSetSessionFileName(h, long_path.c_str()), -3);
+    EXPECT_EQ(sfSetSessionFileName(h, longest_path.c_str()), 0);
+    const SF_HANDLE longest_named = sfOpenSessionFile(longest_path.c_str());
+    EXPECT_GT(longest_named, 0);
 }
 
 TEST_F(SessionFile, SixtyFourSlotsThenNone) {
@@ -312,6 +321,7 @@ TEST_F(SessionFile, FlushRefusesToWriteAFileThatOpenWouldRefuse) {
     ASSERT_EQ(Put(h, 2, Filled(20000, 1)), 0);
     ASSERT_EQ(Put(h, 3, Filled(20000, 2)), 0);
     EXPECT_EQ(sfFlushSessionFile(h), -4);
+    EXPECT_EQ(sfFlushSessionFile(h), -4) << "the changes are still pending";
     EXPECT_EQ(lktest::ReadFileBytes(m_path), old_file);
     ASSERT_EQ(Put(h, 3, {}), 0);
     EXPECT_EQ(sfFlushSessionFile(h), 0);
