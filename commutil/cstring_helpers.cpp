@@ -36,15 +36,21 @@ char* __stdcall duStrAppend(char* dest, const char* src, int size) {
     return dest;
 }
 
-char* __stdcall duStrFind(const char* text, int c) { return const_cast<char*>(std::strchr(text, c)); }
+char* __stdcall duStrFind(const char* text, int c) {
+    return const_cast<char*>(std::strchr(text, c));
+}
 
-char* __stdcall duStrReverseFind(const char* text, int c) { return const_cast<char*>(std::strrchr(text, c)); }
+char* __stdcall duStrReverseFind(const char* text, int c) {
+    return const_cast<char*>(std::strrchr(text, c));
+}
 
 char* __stdcall duStrFindString(const char* text, const char* pattern) {
     return const_cast<char*>(std::strstr(text, pattern));
 }
 
-char* __stdcall duStrToken(char* text, const char* delimiters) { return std::strtok(text, delimiters); }
+char* __stdcall duStrToken(char* text, const char* delimiters) {
+    return std::strtok(text, delimiters);
+}
 
 int __stdcall duStrSpanExcluding(const char* text, const char* set) {
     return static_cast<int>(std::strcspn(text, set));
@@ -89,7 +95,9 @@ int CompareFirst(const char* a, const char* b, int n, CompareFunction compare) {
 
 }  // namespace
 
-int __stdcall duStrCompareN(const char* a, const char* b, int n) { return CompareFirst(a, b, n, lstrcmpA); }
+int __stdcall duStrCompareN(const char* a, const char* b, int n) {
+    return CompareFirst(a, b, n, lstrcmpA);
+}
 
 int __stdcall duStrCompareNoCaseN(const char* a, const char* b, int n) {
     return CompareFirst(a, b, n, lstrcmpiA);
@@ -106,13 +114,21 @@ DWORD* __stdcall duFindDWord(DWORD* array, DWORD value, int count) {
 
 // DBuffer
 
-DBuffer::DBuffer(int length) : m_pointer(nullptr), m_length(0) { SetLength(length); }
+DBuffer::DBuffer(int length) : m_pointer(nullptr), m_length(0) {
+    SetLength(length);
+}
 
-DBuffer::~DBuffer() { Delete(m_pointer); }
+DBuffer::~DBuffer() {
+    Delete(m_pointer);
+}
 
-void* DBuffer::operator new(size_t size) { return ::operator new(size); }
+void* DBuffer::operator new(size_t size) {
+    return ::operator new(size);
+}
 
-void DBuffer::operator delete(void* object) { ::operator delete(object); }
+void DBuffer::operator delete(void* object) {
+    ::operator delete(object);
+}
 
 char* DBuffer::New(int length) {
     if (length <= 0) return nullptr;
@@ -130,7 +146,9 @@ char* DBuffer::ReNew(char* old, int oldLength, int newLength) {
     return block;
 }
 
-void DBuffer::Delete(char* block) { std::free(block); }
+void DBuffer::Delete(char* block) {
+    std::free(block);
+}
 
 void DBuffer::SetLength(int length) {
     if (length <= 0) {
@@ -143,9 +161,15 @@ void DBuffer::SetLength(int length) {
     m_length = m_pointer ? length : 0;
 }
 
-int DBuffer::GetLength() const { return m_length; }
-char* DBuffer::GetPointer() const { return m_pointer; }
-DBuffer::operator char*() const { return m_pointer; }
+int DBuffer::GetLength() const {
+    return m_length;
+}
+char* DBuffer::GetPointer() const {
+    return m_pointer;
+}
+DBuffer::operator char*() const {
+    return m_pointer;
+}
 
 char* DBuffer::Detach() {
     char* block = m_pointer;
@@ -164,7 +188,9 @@ void DBuffer::operator=(const DBuffer& other) {
 
 DUBool::DUBool() : m_value(0) {}
 DUBool::~DUBool() = default;
-DUBool::operator int() const { return m_value; }
+DUBool::operator int() const {
+    return m_value;
+}
 
 const DUBool& DUBool::operator=(int value) {
     m_value = static_cast<short>(static_cast<unsigned short>(value & 0xFFFF));

@@ -17,8 +17,8 @@ void Store(WORD* out, WORD value) {
 
 extern "C" {
 
-void __stdcall duGetLocalDateTime(WORD* year, WORD* month, WORD* day, WORD* dayOfWeek, WORD* hour, WORD* minute,
-                                  WORD* second, WORD* milliseconds) {
+void __stdcall duGetLocalDateTime(WORD* year, WORD* month, WORD* day, WORD* dayOfWeek, WORD* hour,
+                                  WORD* minute, WORD* second, WORD* milliseconds) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     Store(year, now.wYear);
@@ -39,7 +39,9 @@ void __stdcall duGetLocalTime(WORD* hour, WORD* minute, WORD* second, WORD* mill
     duGetLocalDateTime(nullptr, nullptr, nullptr, nullptr, hour, minute, second, milliseconds);
 }
 
-WORD __stdcall duPackDosDate(WORD year, WORD month, WORD day) { return lkmutili::PackDosDate(year, month, day); }
+WORD __stdcall duPackDosDate(WORD year, WORD month, WORD day) {
+    return lkmutili::PackDosDate(year, month, day);
+}
 
 WORD __stdcall duUnpackDosDate(WORD packed, WORD* year, WORD* month, WORD* day) {
     const CivilDate date = lkmutili::UnpackDosDate(packed);
@@ -80,8 +82,8 @@ WORD __stdcall duGetDosTime() {
     return time;
 }
 
-void __stdcall duAddSecondsToDateTime(WORD* year, WORD* month, WORD* day, WORD* hour, WORD* minute, WORD* second,
-                                      DWORD seconds) {
+void __stdcall duAddSecondsToDateTime(WORD* year, WORD* month, WORD* day, WORD* hour, WORD* minute,
+                                      WORD* second, DWORD seconds) {
     CivilDate date{*year, *month, *day};
     TimeOfDay time{*hour, *minute, *second};
     lkmutili::AddSeconds(date, time, seconds);

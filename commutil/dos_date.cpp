@@ -11,7 +11,9 @@ constexpr unsigned kLastYear = 3999;
 constexpr unsigned kSecondsPerDay = 86400;
 constexpr unsigned kTwoDigitBase = 1900;
 
-unsigned FullYear(unsigned year) { return year < 100 ? year + kTwoDigitBase : year; }
+unsigned FullYear(unsigned year) {
+    return year < 100 ? year + kTwoDigitBase : year;
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ std::uint16_t PackDosDate(std::uint16_t year, std::uint16_t month, std::uint16_t
 
 CivilDate UnpackDosDate(std::uint16_t packed) {
     return CivilDate{static_cast<std::uint16_t>((packed >> 9) + kDosYearBase),
-                     static_cast<std::uint16_t>((packed >> 5) & 0x0F), static_cast<std::uint16_t>(packed & 0x1F)};
+                     static_cast<std::uint16_t>((packed >> 5) & 0x0F),
+                     static_cast<std::uint16_t>(packed & 0x1F)};
 }
 
 std::uint16_t PackDosTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
@@ -29,7 +32,8 @@ std::uint16_t PackDosTime(std::uint16_t hour, std::uint16_t minute, std::uint16_
 }
 
 TimeOfDay UnpackDosTime(std::uint16_t packed) {
-    return TimeOfDay{static_cast<std::uint16_t>(packed >> 11), static_cast<std::uint16_t>((packed >> 5) & 0x3F),
+    return TimeOfDay{static_cast<std::uint16_t>(packed >> 11),
+                     static_cast<std::uint16_t>((packed >> 5) & 0x3F),
                      static_cast<std::uint16_t>((packed & 0x1F) * 2)};
 }
 
@@ -78,8 +82,10 @@ std::uint32_t DayNumber(unsigned year, unsigned month, unsigned day) {
 }
 
 CivilDate DateOfDayNumber(std::uint64_t n) {
-    if (n < 31) return CivilDate{static_cast<std::uint16_t>(kEpochYear), 1, static_cast<std::uint16_t>(n + 1)};
-    if (n <= 59) return CivilDate{static_cast<std::uint16_t>(kEpochYear), 2, static_cast<std::uint16_t>(n - 30)};
+    if (n < 31)
+        return CivilDate{static_cast<std::uint16_t>(kEpochYear), 1, static_cast<std::uint16_t>(n + 1)};
+    if (n <= 59)
+        return CivilDate{static_cast<std::uint16_t>(kEpochYear), 2, static_cast<std::uint16_t>(n - 30)};
     const std::uint64_t j = 4 * n - 237;
     const std::uint64_t c = j / 146097;
     const std::uint64_t d = (j % 146097) / 4;

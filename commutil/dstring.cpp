@@ -12,9 +12,13 @@ namespace {
 // writable byte of this module; nothing ever stores anything else into it.
 char g_emptyText[1] = {0};
 
-bool IsWhiteSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool IsWhiteSpace(unsigned char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
-bool DoubleByteMode() { return GetSystemMetrics(SM_DBCSENABLED) != 0; }
+bool DoubleByteMode() {
+    return GetSystemMetrics(SM_DBCSENABLED) != 0;
+}
 
 }  // namespace
 
@@ -28,7 +32,9 @@ void DString::SafeDelete(char* text) {
     if (text != g_emptyText) delete[] text;
 }
 
-int DString::SafeStrlen(const char* text) { return text ? lstrlenA(text) : 0; }
+int DString::SafeStrlen(const char* text) {
+    return text ? lstrlenA(text) : 0;
+}
 
 void DString::AllocBuffer(int length) {
     if (length <= 0) {
@@ -101,7 +107,9 @@ void DString::ConcatInPlace(int length, const char* source) {
     m_text[m_length] = 0;
 }
 
-DString::DString() { Init(); }
+DString::DString() {
+    Init();
+}
 
 DString::DString(const DString& other) {
     Init();
@@ -133,7 +141,9 @@ DString::DString(char c, int count) {
     }
 }
 
-DString::~DString() { SafeDelete(m_text); }
+DString::~DString() {
+    SafeDelete(m_text);
+}
 
 const DString& DString::operator=(const DString& other) {
     AssignCopy(other.m_length, other.m_text);
@@ -178,51 +188,119 @@ DString Joined(const char* a, int lengthA, const char* b, int lengthB) {
     return result;
 }
 
-int TextLength(const char* text) { return text ? lstrlenA(text) : 0; }
+int TextLength(const char* text) {
+    return text ? lstrlenA(text) : 0;
+}
 
 }  // namespace
 
-DString operator+(const DString& a, const DString& b) { return Joined(a, a.GetLength(), b, b.GetLength()); }
-DString operator+(const DString& a, const char* b) { return Joined(a, a.GetLength(), b, TextLength(b)); }
-DString operator+(const char* a, const DString& b) { return Joined(a, TextLength(a), b, b.GetLength()); }
-DString operator+(const DString& a, char b) { return Joined(a, a.GetLength(), &b, 1); }
-DString operator+(char a, const DString& b) { return Joined(&a, 1, b, b.GetLength()); }
+DString operator+(const DString& a, const DString& b) {
+    return Joined(a, a.GetLength(), b, b.GetLength());
+}
+DString operator+(const DString& a, const char* b) {
+    return Joined(a, a.GetLength(), b, TextLength(b));
+}
+DString operator+(const char* a, const DString& b) {
+    return Joined(a, TextLength(a), b, b.GetLength());
+}
+DString operator+(const DString& a, char b) {
+    return Joined(a, a.GetLength(), &b, 1);
+}
+DString operator+(char a, const DString& b) {
+    return Joined(&a, 1, b, b.GetLength());
+}
 
-int DString::GetLength() const { return m_length; }
-int DString::GetAllocLength() const { return m_allocLength; }
-int DString::IsEmpty() const { return m_length == 0 ? 1 : 0; }
-DString::operator const char*() const { return m_text; }
-char DString::GetAt(int index) const { return m_text[index]; }
-char DString::operator[](int index) const { return m_text[index]; }
-void DString::SetAt(int index, char c) { m_text[index] = c; }
+int DString::GetLength() const {
+    return m_length;
+}
+int DString::GetAllocLength() const {
+    return m_allocLength;
+}
+int DString::IsEmpty() const {
+    return m_length == 0 ? 1 : 0;
+}
+DString::operator const char*() const {
+    return m_text;
+}
+char DString::GetAt(int index) const {
+    return m_text[index];
+}
+char DString::operator[](int index) const {
+    return m_text[index];
+}
+void DString::SetAt(int index, char c) {
+    m_text[index] = c;
+}
 
 void DString::Empty() {
     SafeDelete(m_text);
     Init();
 }
 
-int DString::Compare(const char* other) const { return lstrcmpA(m_text, other); }
-int DString::Collate(const char* other) const { return lstrcmpA(m_text, other); }
-int DString::CompareNoCase(const char* other) const { return lstrcmpiA(m_text, other); }
+int DString::Compare(const char* other) const {
+    return lstrcmpA(m_text, other);
+}
+int DString::Collate(const char* other) const {
+    return lstrcmpA(m_text, other);
+}
+int DString::CompareNoCase(const char* other) const {
+    return lstrcmpiA(m_text, other);
+}
 
-int operator==(const DString& a, const DString& b) { return a.Compare(b) == 0; }
-int operator==(const DString& a, const char* b) { return a.Compare(b) == 0; }
-int operator==(const char* a, const DString& b) { return b.Compare(a) == 0; }
-int operator!=(const DString& a, const DString& b) { return a.Compare(b) != 0; }
-int operator!=(const DString& a, const char* b) { return a.Compare(b) != 0; }
-int operator!=(const char* a, const DString& b) { return b.Compare(a) != 0; }
-int operator<(const DString& a, const DString& b) { return a.Compare(b) < 0; }
-int operator<(const DString& a, const char* b) { return a.Compare(b) < 0; }
-int operator<(const char* a, const DString& b) { return b.Compare(a) > 0; }
-int operator<=(const DString& a, const DString& b) { return a.Compare(b) <= 0; }
-int operator<=(const DString& a, const char* b) { return a.Compare(b) <= 0; }
-int operator<=(const char* a, const DString& b) { return b.Compare(a) >= 0; }
-int operator>(const DString& a, const DString& b) { return a.Compare(b) > 0; }
-int operator>(const DString& a, const char* b) { return a.Compare(b) > 0; }
-int operator>(const char* a, const DString& b) { return b.Compare(a) < 0; }
-int operator>=(const DString& a, const DString& b) { return a.Compare(b) >= 0; }
-int operator>=(const DString& a, const char* b) { return a.Compare(b) >= 0; }
-int operator>=(const char* a, const DString& b) { return b.Compare(a) <= 0; }
+int operator==(const DString& a, const DString& b) {
+    return a.Compare(b) == 0;
+}
+int operator==(const DString& a, const char* b) {
+    return a.Compare(b) == 0;
+}
+int operator==(const char* a, const DString& b) {
+    return b.Compare(a) == 0;
+}
+int operator!=(const DString& a, const DString& b) {
+    return a.Compare(b) != 0;
+}
+int operator!=(const DString& a, const char* b) {
+    return a.Compare(b) != 0;
+}
+int operator!=(const char* a, const DString& b) {
+    return b.Compare(a) != 0;
+}
+int operator<(const DString& a, const DString& b) {
+    return a.Compare(b) < 0;
+}
+int operator<(const DString& a, const char* b) {
+    return a.Compare(b) < 0;
+}
+int operator<(const char* a, const DString& b) {
+    return b.Compare(a) > 0;
+}
+int operator<=(const DString& a, const DString& b) {
+    return a.Compare(b) <= 0;
+}
+int operator<=(const DString& a, const char* b) {
+    return a.Compare(b) <= 0;
+}
+int operator<=(const char* a, const DString& b) {
+    return b.Compare(a) >= 0;
+}
+int operator>(const DString& a, const DString& b) {
+    return a.Compare(b) > 0;
+}
+int operator>(const DString& a, const char* b) {
+    return a.Compare(b) > 0;
+}
+int operator>(const char* a, const DString& b) {
+    return b.Compare(a) < 0;
+}
+int operator>=(const DString& a, const DString& b) {
+    return a.Compare(b) >= 0;
+}
+int operator>=(const DString& a, const char* b) {
+    return a.Compare(b) >= 0;
+}
+int operator>=(const char* a, const DString& b) {
+    return b.Compare(a) <= 0;
+}
 
 void DString::MakeUpper() {
     if (m_allocLength) CharUpperA(m_text);
@@ -262,9 +340,13 @@ DString DString::Mid(int first, int count) const {
     return result;
 }
 
-DString DString::Mid(int first) const { return Mid(first, m_length - first); }
+DString DString::Mid(int first) const {
+    return Mid(first, m_length - first);
+}
 
-DString DString::SpanIncluding(const char* set) const { return Left(static_cast<int>(std::strspn(m_text, set))); }
+DString DString::SpanIncluding(const char* set) const {
+    return Left(static_cast<int>(std::strspn(m_text, set)));
+}
 
 DString DString::SpanExcluding(const char* set) const {
     return Left(static_cast<int>(std::strcspn(m_text, set)));

@@ -15,7 +15,9 @@ constexpr WORD kProductTables[] = {24900, 24908, 24938, 24934, 24936, 24931};
 
 namespace lkmutili {
 
-HINSTANCE OwnModule() { return g_ownModule; }
+HINSTANCE OwnModule() {
+    return g_ownModule;
+}
 
 }  // namespace lkmutili
 

@@ -73,10 +73,16 @@ DGetString::DGetString(unsigned int id, HINSTANCE module) : m_text(nullptr), m_l
     m_length = static_cast<unsigned long>(text.size());
 }
 
-DGetString::~DGetString() { delete[] m_text; }
+DGetString::~DGetString() {
+    delete[] m_text;
+}
 
-DGetString::operator const char*() const { return m_text; }
-DGetString::operator char*() { return m_text; }
+DGetString::operator const char*() const {
+    return m_text;
+}
+DGetString::operator char*() {
+    return m_text;
+}
 
 int DString::LoadStringA(HINSTANCE module, unsigned int id) {
     DGetString loaded(id, module);

@@ -78,7 +78,9 @@ std::vector<HeaderString> OtherHives(WORD selector) {
     return {HeaderString::LocalMachine, HeaderString::Users};
 }
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string Text(const char* text) {
+    return text ? text : "";
+}
 
 bool KeyIsValid(HKEY key) {
     DWORD subkeys = 0;
@@ -307,7 +309,9 @@ struct BinaryEngine final : Engine {
         fallback = table.BinaryDefault(item, length);
         return fallback.has_value();
     }
-    void TakeDefault(const SettingsTable&, WORD) override { value.assign(fallback->begin(), fallback->end()); }
+    void TakeDefault(const SettingsTable&, WORD) override {
+        value.assign(fallback->begin(), fallback->end());
+    }
     LSTATUS WriteDefault(HKEY key, const std::string& name) override {
         return RegSetValueExA(key, name.c_str(), 0, REG_BINARY, fallback->data(), length);
     }
@@ -318,7 +322,8 @@ struct BinaryEngine final : Engine {
             return Read::Missing;
         }
         value.assign(length, 0);
-        if (length && RegQueryValueExA(key, name.c_str(), nullptr, &type, value.data(), &size) != ERROR_SUCCESS) {
+        if (length &&
+            RegQueryValueExA(key, name.c_str(), nullptr, &type, value.data(), &size) != ERROR_SUCCESS) {
             return Read::Missing;
         }
         return Read::Taken;
@@ -334,7 +339,9 @@ struct MultiStringEngine final : Engine {
         fallback = table.MultiStringDefault(item);
         return fallback.has_value();
     }
-    void TakeDefault(const SettingsTable&, WORD) override { value.assign(fallback->begin(), fallback->end()); }
+    void TakeDefault(const SettingsTable&, WORD) override {
+        value.assign(fallback->begin(), fallback->end());
+    }
     LSTATUS WriteDefault(HKEY key, const std::string& name) override {
         return RegSetValueExA(key, name.c_str(), 0, REG_MULTI_SZ, fallback->data(),
                               static_cast<DWORD>(fallback->size()));
@@ -459,13 +466,14 @@ std::string WindowsIniPath(const std::string& file) {
     return lkmutili::WithClosingSeparator(folder) + file;
 }
 
-bool PutString(WORD selector, WORD table, WORD item, const DString& value, const char* cat, const char* suffix) {
+bool PutString(WORD selector, WORD table, WORD item, const DString& value, const char* cat,
+               const char* suffix) {
     IniapiCritical guard(StoreLock());
     const char* text = value;
-    const bool written =
-        RunPut(selector, table, item, cat, suffix, REG_SZ, reinterpret_cast<const BYTE*>(text),
-               static_cast<DWORD>(std::strlen(text) + 1),
-               [](const lkmutili::TableItem* found, bool) { return found && lkmutili::IsStringType(found->type); });
+    const bool written = RunPut(
+        selector, table, item, cat, suffix, REG_SZ, reinterpret_cast<const BYTE*>(text),
+        static_cast<DWORD>(std::strlen(text) + 1),
+        [](const lkmutili::TableItem* found, bool) { return found && lkmutili::IsStringType(found->type); });
     if (!written) return false;
     TableRecord* record = FindTable(table);
     if (!record || !(record->table.Flags() & flags::kMirrorStrings)) return true;
@@ -485,9 +493,9 @@ bool GetNumber(DWORD& out, WORD selector, WORD table, WORD item, const char* cat
 }
 
 bool PutNumber(WORD selector, WORD table, WORD item, DWORD value, const char* cat, const char* suffix) {
-    return RunPut(selector, table, item, cat, suffix, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                  sizeof(value),
-                  [](const lkmutili::TableItem* found, bool) { return found && lkmutili::IsNumberType(found->type); });
+    return RunPut(
+        selector, table, item, cat, suffix, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value),
+        [](const lkmutili::TableItem* found, bool) { return found && lkmutili::IsNumberType(found->type); });
 }
 
 bool GetString(DString& out, WORD selector, WORD table, WORD item, const char* cat, const char* suffix) {
@@ -497,7 +505,8 @@ bool GetString(DString& out, WORD selector, WORD table, WORD item, const char* c
     return true;
 }
 
-bool GetBinary(void* out, WORD selector, WORD table, WORD item, WORD length, const char* cat, const char* suffix) {
+bool GetBinary(void* out, WORD selector, WORD table, WORD item, WORD length, const char* cat,
+               const char* suffix) {
     BinaryEngine engine(length);
     if (!RunGet(engine, selector, table, item, cat, suffix, true)) return false;
     if (length) std::memcpy(out, engine.value.data(), length);
@@ -508,11 +517,12 @@ bool PutBinary(WORD selector, WORD table, WORD item, const void* data, DWORD len
                const char* suffix) {
     if (length > kMaxBinaryLength) return false;
     // A new key takes only a binary item; an existing key takes the bytes as they come.
-    return RunPut(selector, table, item, cat, suffix, REG_BINARY, static_cast<const BYTE*>(data), length,
-                  [](const lkmutili::TableItem* found, bool created) {
-                      return !created || (found && found->type == IniItemType::Binary);
-                  },
-                  true);
+    return RunPut(
+        selector, table, item, cat, suffix, REG_BINARY, static_cast<const BYTE*>(data), length,
+        [](const lkmutili::TableItem* found, bool created) {
+            return !created || (found && found->type == IniItemType::Binary);
+        },
+        true);
 }
 
 bool GetMultiString(void* out, WORD selector, WORD table, WORD item, WORD length, const char* cat,
@@ -561,8 +571,8 @@ bool GetBinaryLength(WORD* out, WORD selector, WORD table, WORD item, const char
     }
     bool result = false;
     DWORD type = 0, size = 0;
-    const bool stored =
-        readFrom && RegQueryValueExA(readFrom, a.valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    const bool stored = readFrom && RegQueryValueExA(readFrom, a.valueName.c_str(), nullptr, &type, nullptr,
+                                                     &size) == ERROR_SUCCESS;
     if (storedOnly) {
         if (key.Valid() && key.Created()) {
             key.CloseAndDelete(a);
@@ -596,17 +606,23 @@ bool GetBuffer(DBuffer& out, WORD selector, WORD table, WORD item, const char* c
     return true;
 }
 
-bool PutBuffer(WORD selector, WORD table, WORD item, const DBuffer& data, const char* cat, const char* suffix) {
+bool PutBuffer(WORD selector, WORD table, WORD item, const DBuffer& data, const char* cat,
+               const char* suffix) {
     if (data.GetLength() < 0 || static_cast<DWORD>(data.GetLength()) > kMaxBinaryLength) return false;
-    return PutBinary(selector, table, item, data.GetPointer(), static_cast<DWORD>(data.GetLength()), cat, suffix);
+    return PutBinary(selector, table, item, data.GetPointer(), static_cast<DWORD>(data.GetLength()), cat,
+                     suffix);
 }
 
 }  // namespace
 
 // ---- Registration ---------------------------------------------------------------------------
 
-IniapiCritical::IniapiCritical(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(m_section); }
-IniapiCritical::~IniapiCritical() { LeaveCriticalSection(m_section); }
+IniapiCritical::IniapiCritical(CRITICAL_SECTION* section) : m_section(section) {
+    EnterCriticalSection(m_section);
+}
+IniapiCritical::~IniapiCritical() {
+    LeaveCriticalSection(m_section);
+}
 
 extern "C" {
 
@@ -639,7 +655,9 @@ BOOL __stdcall duRegisterIniResource(HINSTANCE module, WORD table) {
     return TRUE;
 }
 
-void __stdcall duRegisterDefaultDLL(HINSTANCE module) { g_defaultModule = module; }
+void __stdcall duRegisterDefaultDLL(HINSTANCE module) {
+    g_defaultModule = module;
+}
 
 BOOL __stdcall duFreeIniResource(WORD table) {
     IniapiCritical guard(StoreLock());
@@ -704,24 +722,24 @@ BOOL __stdcall duPutPathCat(WORD selector, WORD table, WORD item, const DString&
 
 // The eight numeric groups differ only in the width of the caller's variable; a put of a narrow
 // group stores its value zero-extended.
-#define LK_DU_NUMBER_GROUP(Name, Type, Unsigned)                                                         \
-    BOOL __stdcall duGet##Name##Cat(Type* out, WORD selector, WORD table, WORD item, const char* cat,    \
-                                    const char* suffix) {                                                \
-        DWORD value = 0;                                                                                 \
-        const bool ok = GetNumber(value, selector, table, item, cat, suffix);                            \
-        *out = static_cast<Type>(static_cast<Unsigned>(value));                                          \
-        return ok;                                                                                       \
-    }                                                                                                    \
-    BOOL __stdcall duGet##Name(Type* out, WORD selector, WORD table, WORD item) {                        \
-        return duGet##Name##Cat(out, selector, table, item, nullptr, nullptr);                           \
-    }                                                                                                    \
+#define LK_DU_NUMBER_GROUP(Name, Type, Unsigned)                                                       \
+    BOOL __stdcall duGet##Name##Cat(Type* out, WORD selector, WORD table, WORD item, const char* cat,  \
+                                    const char* suffix) {                                              \
+        DWORD value = 0;                                                                               \
+        const bool ok = GetNumber(value, selector, table, item, cat, suffix);                          \
+        *out = static_cast<Type>(static_cast<Unsigned>(value));                                        \
+        return ok;                                                                                     \
+    }                                                                                                  \
+    BOOL __stdcall duGet##Name(Type* out, WORD selector, WORD table, WORD item) {                      \
+        return duGet##Name##Cat(out, selector, table, item, nullptr, nullptr);                         \
+    }                                                                                                  \
     BOOL __stdcall duPut##Name##Cat(WORD selector, WORD table, WORD item, Type value, const char* cat, \
-                                    const char* suffix) {                                                \
-        return PutNumber(selector, table, item, static_cast<DWORD>(static_cast<Unsigned>(value)), cat,   \
-                         suffix);                                                                        \
-    }                                                                                                    \
-    BOOL __stdcall duPut##Name(WORD selector, WORD table, WORD item, Type value) {                       \
-        return duPut##Name##Cat(selector, table, item, value, nullptr, nullptr);                         \
+                                    const char* suffix) {                                              \
+        return PutNumber(selector, table, item, static_cast<DWORD>(static_cast<Unsigned>(value)), cat, \
+                         suffix);                                                                      \
+    }                                                                                                  \
+    BOOL __stdcall duPut##Name(WORD selector, WORD table, WORD item, Type value) {                     \
+        return duPut##Name##Cat(selector, table, item, value, nullptr, nullptr);                       \
     }
 LK_DU_NUMBER_GROUP(Char, char, unsigned char)
 LK_DU_NUMBER_GROUP(Short, short, unsigned short)
@@ -771,7 +789,8 @@ BOOL __stdcall duGetBinaryLenCat(WORD* length, WORD selector, WORD table, WORD i
     return GetBinaryLength(length, selector, table, item, cat, suffix, storedOnly);
 }
 
-DString __stdcall duGetStringCatDirect(WORD selector, WORD table, WORD item, const char* cat, const char* suffix) {
+DString __stdcall duGetStringCatDirect(WORD selector, WORD table, WORD item, const char* cat,
+                                       const char* suffix) {
     DString value;
     if (!GetString(value, selector, table, item, cat, suffix)) value.Empty();
     return value;
@@ -779,7 +798,8 @@ DString __stdcall duGetStringCatDirect(WORD selector, WORD table, WORD item, con
 DString __stdcall duGetStringDirect(WORD selector, WORD table, WORD item) {
     return duGetStringCatDirect(selector, table, item, nullptr, nullptr);
 }
-DWORD __stdcall duGetDWordCatDirect(WORD selector, WORD table, WORD item, const char* cat, const char* suffix) {
+DWORD __stdcall duGetDWordCatDirect(WORD selector, WORD table, WORD item, const char* cat,
+                                    const char* suffix) {
     DWORD value = 0;
     return GetNumber(value, selector, table, item, cat, suffix) ? value : 0;
 }
@@ -795,7 +815,8 @@ int __stdcall duGetIntDirect(WORD selector, WORD table, WORD item) {
 
 // ---- Deletes --------------------------------------------------------------------------------
 
-BOOL __stdcall duRegDeleteValueCat(WORD selector, WORD table, WORD item, const char* cat, const char* suffix) {
+BOOL __stdcall duRegDeleteValueCat(WORD selector, WORD table, WORD item, const char* cat,
+                                   const char* suffix) {
     IniapiCritical guard(StoreLock());
     const Address a = Prepare(selector, table, item, cat, suffix, false);
     if (!a.record || !a.header) return FALSE;
@@ -829,7 +850,9 @@ BOOL __stdcall duRegDeleteSectionCat(WORD selector, WORD table, const char* cat)
     // Per-record keys hang below list keys, so the whole tree goes.
     return RegDeleteTreeA(a.root, a.keyPath.c_str()) == ERROR_SUCCESS;
 }
-BOOL __stdcall duRegDeleteSection(WORD selector, WORD table) { return duRegDeleteSectionCat(selector, table, ""); }
+BOOL __stdcall duRegDeleteSection(WORD selector, WORD table) {
+    return duRegDeleteSectionCat(selector, table, "");
+}
 
 // ---- Enumeration ----------------------------------------------------------------------------
 
@@ -867,8 +890,8 @@ BOOL __stdcall duEnumNextBinary(DUREGENUM* state, DString& name, DBuffer& data) 
     DWORD nameSize = static_cast<DWORD>(nameBuffer.size());
     DWORD dataSize = state->maxDataLength;
     DWORD type = 0;
-    const LSTATUS status = RegEnumValueA(state->key, state->nextIndex++, nameBuffer.data(), &nameSize, nullptr,
-                                         &type, dataBuffer.data(), &dataSize);
+    const LSTATUS status = RegEnumValueA(state->key, state->nextIndex++, nameBuffer.data(), &nameSize,
+                                         nullptr, &type, dataBuffer.data(), &dataSize);
     if (status != ERROR_SUCCESS) return FALSE;
     name = nameBuffer.data();
     data.SetLength(static_cast<int>(dataSize));
@@ -876,7 +899,9 @@ BOOL __stdcall duEnumNextBinary(DUREGENUM* state, DString& name, DBuffer& data) 
     return TRUE;
 }
 
-BOOL __stdcall duEnumNextString(DUREGENUM*, DString&, DString&) { return FALSE; }
+BOOL __stdcall duEnumNextString(DUREGENUM*, DString&, DString&) {
+    return FALSE;
+}
 
 BOOL __stdcall duEnumEnd(DUREGENUM* state) {
     IniapiCritical guard(StoreLock());

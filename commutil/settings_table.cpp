@@ -36,7 +36,9 @@ public:
         m_pos += count;
         return true;
     }
-    std::span<const std::uint8_t> Span(size_t from, size_t to) const { return m_bytes.subspan(from, to - from); }
+    std::span<const std::uint8_t> Span(size_t from, size_t to) const {
+        return m_bytes.subspan(from, to - from);
+    }
 
 private:
     std::span<const std::uint8_t> m_bytes;
@@ -73,7 +75,9 @@ std::optional<size_t> DefaultSize(IniItemType type, Reader& reader) {
     return reader.Position() - start;
 }
 
-bool IsKnownType(std::uint16_t type) { return type >= 1 && type <= 12; }
+bool IsKnownType(std::uint16_t type) {
+    return type >= 1 && type <= 12;
+}
 
 }  // namespace
 
@@ -82,7 +86,9 @@ bool IsNumberType(IniItemType type) {
     return value >= 4 && value <= 11;
 }
 
-bool IsStringType(IniItemType type) { return type == IniItemType::String || type == IniItemType::Path; }
+bool IsStringType(IniItemType type) {
+    return type == IniItemType::String || type == IniItemType::Path;
+}
 
 std::string WithClosingSeparator(std::string text) {
     if (text.empty() || (text.back() != '\\' && text.back() != '/')) text += '\\';
@@ -141,13 +147,15 @@ std::optional<std::uint32_t> SettingsTable::NumberDefault(std::uint16_t item) co
     const auto* found = Find(item);
     if (!found || !IsNumberType(found->type)) return std::nullopt;
     const auto& b = found->defaultBytes;
-    return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+    return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                      (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 std::optional<std::string> SettingsTable::StringDefault(std::uint16_t item) const {
     const auto* found = Find(item);
     if (!found || !IsStringType(found->type)) return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(found->defaultBytes.data()), found->defaultBytes.size() - 1);
+    std::string text(reinterpret_cast<const char*>(found->defaultBytes.data()),
+                     found->defaultBytes.size() - 1);
     if (found->type == IniItemType::Path) text = WithClosingSeparator(std::move(text));
     return text;
 }

@@ -41,7 +41,14 @@ constexpr std::uint16_t kCacheKeys = 0x0800;
 }  // namespace table_flags
 
 // Header strings, in table order.
-enum class HeaderString { Section = 0, IniFile = 1, IniFile2 = 2, LocalMachine = 3, CurrentUser = 4, Users = 5 };
+enum class HeaderString {
+    Section = 0,
+    IniFile = 1,
+    IniFile2 = 2,
+    LocalMachine = 3,
+    CurrentUser = 4,
+    Users = 5
+};
 
 struct TableItem {
     std::uint16_t id = 0;

@@ -229,8 +229,8 @@ DWORD* __stdcall duFindDWord(DWORD* array, DWORD value, int count);
 // Dates and times. Optional outputs may be null.
 void __stdcall duGetLocalDate(WORD* year, WORD* month, WORD* day, WORD* dayOfWeek);
 void __stdcall duGetLocalTime(WORD* hour, WORD* minute, WORD* second, WORD* milliseconds);
-void __stdcall duGetLocalDateTime(WORD* year, WORD* month, WORD* day, WORD* dayOfWeek, WORD* hour, WORD* minute,
-                                  WORD* second, WORD* milliseconds);
+void __stdcall duGetLocalDateTime(WORD* year, WORD* month, WORD* day, WORD* dayOfWeek, WORD* hour,
+                                  WORD* minute, WORD* second, WORD* milliseconds);
 WORD __stdcall duPackDosDate(WORD year, WORD month, WORD day);
 WORD __stdcall duUnpackDosDate(WORD dosDate, WORD* year, WORD* month, WORD* day);
 WORD __stdcall duGetDosDate();
@@ -238,8 +238,8 @@ WORD __stdcall duPackDosTime(WORD hour, WORD minute, WORD second);
 WORD __stdcall duUnpackDosTime(WORD dosTime, WORD* hour, WORD* minute, WORD* second);
 WORD __stdcall duGetDosTime();
 void __stdcall duGetDosDateTime(WORD* dosDate, WORD* dosTime);
-void __stdcall duAddSecondsToDateTime(WORD* year, WORD* month, WORD* day, WORD* hour, WORD* minute, WORD* second,
-                                      DWORD seconds);
+void __stdcall duAddSecondsToDateTime(WORD* year, WORD* month, WORD* day, WORD* hour, WORD* minute,
+                                      WORD* second, DWORD seconds);
 void __stdcall duAddSecondsToDosDateTime(WORD* dosDate, WORD* dosTime, DWORD seconds);
 
 // Registration
@@ -268,11 +268,11 @@ BOOL __stdcall duGetPathCat(DString& out, WORD selector, WORD table, WORD item, 
 BOOL __stdcall duPutPathCat(WORD selector, WORD table, WORD item, const DString& value, const char* cat,
                             const char* suffix);
 
-#define LK_DU_NUMBER_GROUP(Name, Type)                                                                   \
-    BOOL __stdcall duGet##Name(Type* out, WORD selector, WORD table, WORD item);                         \
-    BOOL __stdcall duPut##Name(WORD selector, WORD table, WORD item, Type value);                         \
-    BOOL __stdcall duGet##Name##Cat(Type* out, WORD selector, WORD table, WORD item, const char* cat,    \
-                                    const char* suffix);                                                 \
+#define LK_DU_NUMBER_GROUP(Name, Type)                                                                 \
+    BOOL __stdcall duGet##Name(Type* out, WORD selector, WORD table, WORD item);                       \
+    BOOL __stdcall duPut##Name(WORD selector, WORD table, WORD item, Type value);                      \
+    BOOL __stdcall duGet##Name##Cat(Type* out, WORD selector, WORD table, WORD item, const char* cat,  \
+                                    const char* suffix);                                               \
     BOOL __stdcall duPut##Name##Cat(WORD selector, WORD table, WORD item, Type value, const char* cat, \
                                     const char* suffix);
 LK_DU_NUMBER_GROUP(Char, char)
@@ -309,9 +309,11 @@ BOOL __stdcall duGetBinaryLenCat(WORD* length, WORD selector, WORD table, WORD i
                                  const char* suffix, BOOL storedOnly);
 
 DString __stdcall duGetStringDirect(WORD selector, WORD table, WORD item);
-DString __stdcall duGetStringCatDirect(WORD selector, WORD table, WORD item, const char* cat, const char* suffix);
+DString __stdcall duGetStringCatDirect(WORD selector, WORD table, WORD item, const char* cat,
+                                       const char* suffix);
 DWORD __stdcall duGetDWordDirect(WORD selector, WORD table, WORD item);
-DWORD __stdcall duGetDWordCatDirect(WORD selector, WORD table, WORD item, const char* cat, const char* suffix);
+DWORD __stdcall duGetDWordCatDirect(WORD selector, WORD table, WORD item, const char* cat,
+                                    const char* suffix);
 int __stdcall duGetIntDirect(WORD selector, WORD table, WORD item);
 int __stdcall duGetIntCatDirect(WORD selector, WORD table, WORD item, const char* cat, const char* suffix);
 

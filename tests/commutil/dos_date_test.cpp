@@ -75,12 +75,10 @@ TEST(DosDateTest, CalendarRules) {
         CivilDate start;
         CivilDate after;  // one day later
     } cases[] = {
-        {{1996, 2, 28}, {1996, 2, 29}},
-        {{1900, 2, 28}, {1900, 3, 1}},
-        {{2000, 2, 28}, {2000, 2, 29}},
-        {{95, 6, 1}, {1995, 6, 2}},      // two-digit years are 19xx
-        {{1900, 2, 29}, {1600, 1, 2}},   // invalid: counted from 1 January 1600
-        {{1599, 12, 31}, {1600, 1, 2}},  // before the range
+        {{1996, 2, 28}, {1996, 2, 29}}, {{1900, 2, 28}, {1900, 3, 1}},
+        {{2000, 2, 28}, {2000, 2, 29}}, {{95, 6, 1}, {1995, 6, 2}},  // two-digit years are 19xx
+        {{1900, 2, 29}, {1600, 1, 2}},                               // invalid: counted from 1 January 1600
+        {{1599, 12, 31}, {1600, 1, 2}},                              // before the range
         {{1996, 13, 1}, {1600, 1, 2}},
     };
     for (const auto& c : cases) {

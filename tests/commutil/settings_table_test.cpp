@@ -97,7 +97,8 @@ TEST(SettingsTableTest, ParsesHeaderItemsAndDefaults) {
     EXPECT_EQ(table->BinaryLengthDefault(15).value_or(0), 3);
     EXPECT_EQ(table->BinaryDefault(15, 2).value_or(Bytes{}), (Bytes{1, 2}));
     EXPECT_FALSE(table->BinaryDefault(15, 4));
-    EXPECT_EQ(table->MultiStringDefault(16).value_or(Bytes{}), (Bytes{'o', 'n', 'e', 0, 't', 'w', 'o', 0, 0}));
+    EXPECT_EQ(table->MultiStringDefault(16).value_or(Bytes{}),
+              (Bytes{'o', 'n', 'e', 0, 't', 'w', 'o', 0, 0}));
     EXPECT_EQ(table->MultiStringDefault(17).value_or(Bytes{9}), (Bytes{0}));
 
     // Lookups of another family or of an unknown item find nothing.
@@ -129,7 +130,8 @@ TEST(SettingsTableTest, EveryTruncationIsRefused) {
         EXPECT_EQ(accepted, size >= listEnd + 2) << size;
     }
     // A binary length that runs past the end.
-    const Bytes overlong = TableBuilder(1, 2, {"", "", "", "", "", ""}).Raw({5, 0, 1, 0, 0xFF, 0x7F, 1, 2}).End();
+    const Bytes overlong =
+        TableBuilder(1, 2, {"", "", "", "", "", ""}).Raw({5, 0, 1, 0, 0xFF, 0x7F, 1, 2}).End();
     EXPECT_FALSE(SettingsTable::Parse(overlong));
 }
 

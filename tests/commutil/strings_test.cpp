@@ -58,8 +58,12 @@ TEST(DStringTest, ConcatenationAllocatesTheCombinedLength) {
         DString result;
         const char* text;
     } cases[] = {
-        {ab + DString("cd"), "abcd"}, {ab + "cd", "abcd"}, {"cd" + ab, "cdab"}, {ab + 'c', "abc"},
-        {'c' + ab, "cab"},           {ab + static_cast<const char*>(nullptr), "ab"},
+        {ab + DString("cd"), "abcd"},
+        {ab + "cd", "abcd"},
+        {"cd" + ab, "cdab"},
+        {ab + 'c', "abc"},
+        {'c' + ab, "cab"},
+        {ab + static_cast<const char*>(nullptr), "ab"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.result, c.text);
@@ -197,7 +201,7 @@ TEST(CStringHelpersTest, CountedComparisons) {
         int sign;
     } cases[] = {
         {"5551234", "5", 1, 0},  // a one-digit prefix matches only its own digit
-        {"5551234", "6", 1, -1}, {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1},
+        {"5551234", "6", 1, -1}, {"abc", "abd", 2, 0},  {"abc", "abd", 3, -1},
         {"x", "y", 0, 0},        {"ab", "abc", 10, -1},
     };
     for (const auto& c : cases) {
