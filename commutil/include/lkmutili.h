@@ -182,6 +182,76 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Modem database reader ("zrcmodem.dat"). Getters set their output to a not-found value first:
+// empty text, 0xFF, 0xFFFF or 0xFFFFFFFF.
+
+class LKMUTILI_CLASS CModemDatabase {
+public:
+    CModemDatabase();
+    ~CModemDatabase();
+    CModemDatabase(const CModemDatabase&) = delete;
+    CModemDatabase& operator=(const CModemDatabase&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* object);
+
+    int Open();
+    int Close();
+
+    int EnumVendorsInit(WORD vendorList);
+    int EnumVendors(char* name, int size, WORD* vendor);
+    int EnumVendorsEnd();
+    int EnumModemsInit(WORD vendor);
+    int EnumModems(char* name, int size, WORD* modem);
+    int EnumModemsEnd();
+
+    int GetVendorPropString(WORD vendor, WORD property, char* text, int size);
+    int GetModemPropString(WORD modem, WORD property, char* text, int size);
+    int GetModemPropByte(WORD modem, WORD property, BYTE* value);
+    int GetModemPropWord(WORD modem, WORD property, WORD* value);
+    int GetFaxPropString(WORD fax, WORD property, char* text, int size);
+    int GetFaxPropByte(WORD fax, WORD property, BYTE* value);
+    int GetFaxPropDWord(WORD fax, WORD property, DWORD* value);
+    int GetDataPropString(WORD data, WORD property, char* text, int size);
+    int GetDataPropByte(WORD data, WORD property, BYTE* value);
+    int GetDataPropDWord(WORD data, WORD property, DWORD* value);
+    int GetVoicePropString(WORD voice, WORD property, char* text, int size);
+    int GetVoicePropByte(WORD voice, WORD property, BYTE* value);
+    int GetVoicePropWord(WORD voice, WORD property, WORD* value);
+    int GetVoicePropDWord(WORD voice, WORD property, DWORD* value);
+
+    int MatchModemTag(const char* tag, WORD* modem, WORD vendorList);
+    int MatchHardwareID(const char* id, WORD* modem, WORD vendorList);
+    int GetFaxClassSupport(WORD modem, DWORD* classes);
+
+private:
+    int SkipToVendorRec(WORD record);
+    int SkipToModemRec(WORD record);
+    int SkipToFaxRec(WORD record);
+    int SkipToDataRec(WORD record);
+    int SkipToVoiceRec(WORD record);
+    int SkipToVendorProp(WORD record, WORD property);
+    int SkipToModemProp(WORD record, WORD property);
+    int SkipToFaxProp(WORD record, WORD property);
+    int SkipToDataProp(WORD record, WORD property);
+    int SkipToVoiceProp(WORD record, WORD property);
+    int SkipField(int type);
+    int ReadText(int section, WORD record, WORD property, char* text, int size);
+
+    void* m_image;  // the whole file, checked on every read
+    const BYTE* m_address;
+    HANDLE m_file;
+    const BYTE* m_start;
+    const BYTE* m_sections[6];
+    WORD* m_vendors;
+    WORD m_vendorPosition;
+    WORD m_vendorCount;
+    WORD* m_modems;
+    WORD m_modemPosition;
+    WORD m_modemCount;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Settings store
 
 enum : WORD {
