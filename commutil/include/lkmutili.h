@@ -8,6 +8,9 @@
 
 #include <windows.h>
 #include <objidl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <winspool.h>
 
 #ifdef LKMUTILI_BUILD
 #define LKMUTILI_CLASS __declspec(dllexport)
@@ -311,6 +314,49 @@ void __stdcall duGetDosDateTime(WORD* dosDate, WORD* dosTime);
 void __stdcall duAddSecondsToDateTime(WORD* year, WORD* month, WORD* day, WORD* hour, WORD* minute,
                                       WORD* second, DWORD seconds);
 void __stdcall duAddSecondsToDosDateTime(WORD* dosDate, WORD* dosTime, DWORD seconds);
+
+// Shell, spooler, common-dialog and version libraries bound on demand; each wrapper returns the
+// system function's failure value when its library or entry point is missing.
+void __stdcall duShellUnload();
+BOOL __stdcall duShellLoad();
+void __stdcall duSpoolUnload();
+BOOL __stdcall duSpoolLoad();
+void __stdcall duCommDlgUnload();
+BOOL __stdcall duCommDlgLoad();
+void __stdcall duVersionUnload();
+BOOL __stdcall duVersionLoad();
+HINSTANCE __stdcall duShellExecute(HWND window, LPCSTR operation, LPCSTR file, LPCSTR parameters,
+                                   LPCSTR directory, INT show);
+UINT __stdcall duDragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void __stdcall duDragAcceptFiles(HWND window, BOOL accept);
+void __stdcall duDragFinish(HDROP drop);
+HICON __stdcall duExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
+HINSTANCE __stdcall duFindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
+BOOL __stdcall duOpenPrinter(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
+LONG __stdcall duDocumentProperties(HWND window, HANDLE printer, LPSTR device, PDEVMODEA output,
+                                    PDEVMODEA input, DWORD mode);
+BOOL __stdcall duClosePrinter(HANDLE printer);
+HWND __stdcall duFindText(LPFINDREPLACEA record);
+HWND __stdcall duReplaceText(LPFINDREPLACEA record);
+BOOL __stdcall duChooseColor(LPCHOOSECOLORA record);
+DWORD __stdcall duCommDlgExtendedError();
+short __stdcall duGetFileTitle(LPCSTR file, LPSTR title, WORD size);
+BOOL __stdcall duPrintDlg(LPPRINTDLGA record);
+BOOL __stdcall duGetOpenFileName(LPOPENFILENAMEA record);
+BOOL __stdcall duGetSaveFileName(LPOPENFILENAMEA record);
+BOOL __stdcall duGetFileVersionInfo(LPCSTR file, DWORD handle, DWORD size, LPVOID buffer);
+DWORD __stdcall duGetFileVersionInfoSize(LPCSTR file, LPDWORD handle);
+BOOL __stdcall duVerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* pointer, PUINT length);
+
+// Context help for dialogs (WM_HELP and WM_CONTEXTMENU), and the database tools, which answer -1
+// when the outside tool library or its entry point is missing.
+BOOL CALLBACK HelpEnumChildWindowProcCPP(HWND child, LPARAM list);
+long __stdcall DefOnCommandHelp(HWND dialog, UINT wParam, LPARAM lParam, const char* helpFile, DWORD* idMap);
+long __stdcall DefOnCommandContextMenu(HWND dialog, UINT wParam, LPARAM lParam, const char* helpFile,
+                                       DWORD* idMap);
+DWORD __stdcall duCheckDatabase(DWORD argument);
+DWORD __stdcall duOptimizeDatabase(DWORD argument);
+DWORD __stdcall duRebuildDatabase(DWORD argument);
 
 // Registration
 BOOL __stdcall duRegisterIniResource(HINSTANCE module, WORD table);
