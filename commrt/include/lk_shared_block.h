@@ -31,8 +31,9 @@ public:
     static SharedBlock Create(uint32_t size) {
         SharedBlock block;
         const uint64_t total = uint64_t{size} + sizeof(Header);
-        block.m_mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                             static_cast<DWORD>(total >> 32), static_cast<DWORD>(total), nullptr);
+        block.m_mapping =
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(total >> 32),
+                               static_cast<DWORD>(total), nullptr);
         if (!block.m_mapping) return block;
         block.m_view = static_cast<Header*>(MapViewOfFile(block.m_mapping, FILE_MAP_WRITE, 0, 0, 0));
         if (!block.m_view) {
@@ -53,8 +54,8 @@ public:
         void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
         if (!view) return block;
         MEMORY_BASIC_INFORMATION info{};
-        const bool fits = VirtualQuery(view, &info, sizeof info) == sizeof info &&
-                          info.RegionSize >= sizeof(Header);
+        const bool fits =
+            VirtualQuery(view, &info, sizeof info) == sizeof info && info.RegionSize >= sizeof(Header);
         auto* header = static_cast<Header*>(view);
         if (!fits || header->magic != kMagic || info.RegionSize - sizeof(Header) < header->size) {
             UnmapViewOfFile(view);
@@ -69,10 +70,12 @@ public:
     uint32_t GiveTo(HWND window) const {
         DWORD pid = 0;
         if (!m_mapping || !GetWindowThreadProcessId(window, &pid) || !pid) return 0;
-        HANDLE target = GetCurrentProcessId() == pid ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
+        HANDLE target =
+            GetCurrentProcessId() == pid ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
         if (!target) return 0;
         HANDLE copy = nullptr;
-        const BOOL ok = DuplicateHandle(GetCurrentProcess(), m_mapping, target, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        const BOOL ok =
+            DuplicateHandle(GetCurrentProcess(), m_mapping, target, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
         if (target != GetCurrentProcess()) CloseHandle(target);
         return ok ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(copy)) : 0;
     }

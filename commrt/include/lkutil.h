@@ -32,11 +32,11 @@ typedef struct SESSION_RECORD {
     HWND status_window;
     int32_t client_session;
     STRLD_HANDLE strings;
-    int32_t report_mode;            // 0: utilReportError shows nothing
-    int32_t system_modal_request;   // one-shot, cleared by the next report
-    void* terminal;                 // the terminal object of the session
-    void* session_callback;         // the host's callback for the data loop
-    HWND owner_window;              // owner of the drivers' windows
+    int32_t report_mode;           // 0: utilReportError shows nothing
+    int32_t system_modal_request;  // one-shot, cleared by the next report
+    void* terminal;                // the terminal object of the session
+    void* session_callback;        // the host's callback for the data loop
+    HWND owner_window;             // owner of the drivers' windows
 } SESSION_RECORD;
 
 #define SERVER_LINK_BLOCKS 3
@@ -106,9 +106,9 @@ int LKCDECL utilReportZRError(SESSION_RECORD* session, int32_t owner_value, uint
 int LKCDECL utilCustomMsgBox(SESSION_RECORD* session, int32_t owner_value, uint32_t button1_id,
                              uint32_t button2_id, uint32_t button3_id, uint32_t caption_id, HICON icon,
                              uint32_t text_id, ...);
-int LKAPI udllReportError(HWND owner, int32_t system_modal, int32_t countdown, uint32_t style, const char* text,
-                          const char* button1, const char* button2, const char* button3, const char* caption,
-                          HICON icon);
+int LKAPI udllReportError(HWND owner, int32_t system_modal, int32_t countdown, uint32_t style,
+                          const char* text, const char* button1, const char* button2, const char* button3,
+                          const char* caption, HICON icon);
 INT_PTR LKAPI udllReportZRErrorDlg(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 int32_t LKAPI GetDialogCount(void);
 void LKAPI SetDialogCount(int32_t count);
@@ -132,8 +132,8 @@ enum {
     NB_MAKE_FOLDER = 0x0100,
     NB_TEXT = 0x4000,
 };
-NB_FILE* LKAPI nb_open(SESSION_RECORD* session, const char* name, uint32_t flags, uint32_t, uint32_t, uint32_t,
-                       uint32_t);
+NB_FILE* LKAPI nb_open(SESSION_RECORD* session, const char* name, uint32_t flags, uint32_t, uint32_t,
+                       uint32_t, uint32_t);
 int LKAPI nb_close(NB_FILE* stream);
 uint16_t LKAPI nb_read(void* buffer, uint16_t element_size, uint32_t count, NB_FILE* stream);
 uint16_t LKAPI nb_write(const void* buffer, uint16_t element_size, uint32_t count, NB_FILE* stream);

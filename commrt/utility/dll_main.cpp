@@ -38,7 +38,9 @@ constexpr int kGuidChars = 38;
 
 namespace lk {
 
-HINSTANCE ThisModule() { return g_instance; }
+HINSTANCE ThisModule() {
+    return g_instance;
+}
 
 STRLD_HANDLE OwnStrings() {
     static STRLD_HANDLE strings = [] {
@@ -73,20 +75,34 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-HINSTANCE LKAPI GetIniResourceHInst(void) { return g_instance; }
+HINSTANCE LKAPI GetIniResourceHInst(void) {
+    return g_instance;
+}
 
-int LKAPI far_chdir(const char* path) { return _chdir(path); }
-int LKAPI far_unlink(const char* path) { return _unlink(path); }
-int LKAPI far_rename(const char* old_name, const char* new_name) { return std::rename(old_name, new_name); }
+int LKAPI far_chdir(const char* path) {
+    return _chdir(path);
+}
+int LKAPI far_unlink(const char* path) {
+    return _unlink(path);
+}
+int LKAPI far_rename(const char* old_name, const char* new_name) {
+    return std::rename(old_name, new_name);
+}
 // Stored times keep 32 bits.
 int32_t LKAPI far_time(int32_t* out) {
     const auto now = static_cast<int32_t>(std::time(nullptr));
     if (out) *out = now;
     return now;
 }
-int LKAPI far_stat(const char* path, void* status) { return _stat(path, static_cast<struct _stat*>(status)); }
-int LKAPI far_chmod(const char* path, int mode) { return _chmod(path, mode); }
-int LKAPI far_utime(const char* path, void* times) { return _utime(path, static_cast<struct _utimbuf*>(times)); }
+int LKAPI far_stat(const char* path, void* status) {
+    return _stat(path, static_cast<struct _stat*>(status));
+}
+int LKAPI far_chmod(const char* path, int mode) {
+    return _chmod(path, mode);
+}
+int LKAPI far_utime(const char* path, void* times) {
+    return _utime(path, static_cast<struct _utimbuf*>(times));
+}
 int32_t LKAPI far_filetime(const char* path) {
     struct _stat status {};
     if (!path || _stat(path, &status) != 0) return 0;
@@ -123,9 +139,13 @@ HWND LKAPI HLPGetFrameHwnd(HWND window) {
     return at;
 }
 
-const GUID* LKAPI GetZeroGuid(void) { return &kZeroGuid; }
+const GUID* LKAPI GetZeroGuid(void) {
+    return &kZeroGuid;
+}
 
-int LKAPI CreateGuid(GUID* out) { return out && SUCCEEDED(CoCreateGuid(out)) ? 1 : 0; }
+int LKAPI CreateGuid(GUID* out) {
+    return out && SUCCEEDED(CoCreateGuid(out)) ? 1 : 0;
+}
 
 int LKAPI StrFromGuid(const GUID* guid, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
@@ -134,8 +154,9 @@ int LKAPI StrFromGuid(const GUID* guid, char* buffer, int size) {
         return 0;
     }
     std::snprintf(buffer, static_cast<size_t>(size), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(guid->Data1), guid->Data2, guid->Data3, guid->Data4[0], guid->Data4[1],
-                  guid->Data4[2], guid->Data4[3], guid->Data4[4], guid->Data4[5], guid->Data4[6], guid->Data4[7]);
+                  static_cast<unsigned long>(guid->Data1), guid->Data2, guid->Data3, guid->Data4[0],
+                  guid->Data4[1], guid->Data4[2], guid->Data4[3], guid->Data4[4], guid->Data4[5],
+                  guid->Data4[6], guid->Data4[7]);
     return kGuidChars;
 }
 

@@ -78,7 +78,9 @@ int IsDrive(int letter) {
     return (GetLogicalDrives() >> index) & 1 ? 1 : 0;
 }
 
-int HasWildcard(const char* text) { return text && std::strpbrk(text, "?*") ? 1 : 0; }
+int HasWildcard(const char* text) {
+    return text && std::strpbrk(text, "?*") ? 1 : 0;
+}
 
 int IsDir(const char* path) {
     if (!path || HasWildcard(path)) return 0;
@@ -189,7 +191,9 @@ int LKAPI utilCheckDir(SESSION_RECORD*, const char* path) {
 }
 
 int LKAPI utilConfirmDir(SESSION_RECORD* session, const char* path) {
-    return utilReportError(session, MB_YESNO | MB_ICONQUESTION, lk::kStrCreatePath, path ? path : "") == IDYES ? 1 : 0;
+    return utilReportError(session, MB_YESNO | MB_ICONQUESTION, lk::kStrCreatePath, path ? path : "") == IDYES
+               ? 1
+               : 0;
 }
 
 int LKAPI utilCreateDir(SESSION_RECORD*, const char* path) {

@@ -157,7 +157,8 @@ bool FirstMarked(FH_HANDLE h) {
 }
 
 void SetFirstMark(FH_HANDLE h, uint16_t mark) {
-    if (const uint8_t* first = BlobAt(h->list, LIST_FIRST)) lk::WriteLe16(const_cast<uint8_t*>(first) + 2, mark);
+    if (const uint8_t* first = BlobAt(h->list, LIST_FIRST))
+        lk::WriteLe16(const_cast<uint8_t*>(first) + 2, mark);
 }
 
 // Removes the first entry equal to text and puts a new one in front; false when memory ran out.
@@ -218,9 +219,13 @@ int LKAPI sfFlush(SF_CONTEXT context) {
     return sfFlushSessionFile(context->handle);
 }
 
-int LKAPI sfWriteIndex(uint32_t) { return 0; }
+int LKAPI sfWriteIndex(uint32_t) {
+    return 0;
+}
 
-int LKAPI sfGetSF_HANDLE(SF_CONTEXT context) { return context ? context->handle : 0; }
+int LKAPI sfGetSF_HANDLE(SF_CONTEXT context) {
+    return context ? context->handle : 0;
+}
 
 int LKAPI sfGetList(SF_CONTEXT context, uint16_t first, LIST_HANDLE* out) {
     if (!context) return SFC_NULL_CONTEXT;
@@ -353,7 +358,8 @@ int LKAPI fhLoadCombo(HWND combo, FH_HANDLE h) {
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     bool failed = false;
     ForEachBlob(h->list, [&](const uint8_t* blob) {
-        const LRESULT r = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lk::HistoryText(blob)));
+        const LRESULT r =
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lk::HistoryText(blob)));
         failed = r == CB_ERR || r == CB_ERRSPACE;
         return !failed;
     });
@@ -434,7 +440,9 @@ int LKAPI fhSetDefaultString(FH_HANDLE h, const char* text) {
     return 0;
 }
 
-int LKAPI fhHasHandleChanged(FH_HANDLE h) { return Valid(h) ? static_cast<int>(h->changed) : 0; }
+int LKAPI fhHasHandleChanged(FH_HANDLE h) {
+    return Valid(h) ? static_cast<int>(h->changed) : 0;
+}
 
 int LKAPI fhSetHandleChanged(FH_HANDLE h, int value) {
     if (!Valid(h)) return 0;

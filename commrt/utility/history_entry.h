@@ -13,6 +13,8 @@ constexpr uint16_t kHistoryOverhead = 6;
 // True when blob (of size bytes, its own size word included) holds a terminated text.
 bool ValidHistoryEntry(const uint8_t* blob, uint32_t size);
 std::vector<uint8_t> MakeHistoryEntry(const std::string& text);
-inline const char* HistoryText(const uint8_t* blob) { return reinterpret_cast<const char*>(blob + 4); }
+inline const char* HistoryText(const uint8_t* blob) {
+    return reinterpret_cast<const char*>(blob + 4);
+}
 
 }  // namespace lk

@@ -185,9 +185,13 @@ LIST_HANDLE LKAPI ListCreateList(void) {
     return list;
 }
 
-uint16_t LKAPI ListDestroyList(LIST_HANDLE list) { return Destroy(list, false); }
+uint16_t LKAPI ListDestroyList(LIST_HANDLE list) {
+    return Destroy(list, false);
+}
 
-uint16_t LKAPI ListDestroyListOfPointers(LIST_HANDLE list) { return Destroy(list, true); }
+uint16_t LKAPI ListDestroyListOfPointers(LIST_HANDLE list) {
+    return Destroy(list, true);
+}
 
 uint16_t LKAPI ListAddItem(LIST_HANDLE list, uint32_t position, const void* data, uint32_t size,
                            LIST_COMPARE compare) {
@@ -299,9 +303,7 @@ uint16_t LKAPI ListRemoveItem(LIST_HANDLE list) {
 
 uint16_t LKAPI ListRemoveItemEx(LIST_HANDLE list, uint32_t selector) {
     if (!Valid(list)) return LIST_ERR_HANDLE;
-    Item* item = selector == LIST_FIRST  ? list->first
-                 : selector == LIST_LAST ? list->last
-                                         : list->current;
+    Item* item = selector == LIST_FIRST ? list->first : selector == LIST_LAST ? list->last : list->current;
     if (!item) return LIST_ERR_NO_ITEM;
     list->current = item->previous ? item->previous : item->next;
     Unlink(list, item);
@@ -350,6 +352,7 @@ uint16_t LKAPI ListDuplicateListOfPointers(LIST_HANDLE* out, LIST_HANDLE source)
         if (!blob) continue;
         if (!AppendBlobCopy(*out, blob, BlobSize(blob))) return LIST_ERR_MEMORY;
     }
+    (*out)->current = nullptr;
     return LIST_OK;
 }
 
@@ -410,6 +413,8 @@ uint16_t ListCreateFromImage(const void* image, uint32_t image_size, LIST_HANDLE
         if (!AppendBlobCopy(*out, in + at, blob_size)) return LIST_ERR_IMAGE_MEMORY;
         at += blob_size;
     }
+    // A rebuilt list has no current item, so a walk with "next" starts at its front.
+    (*out)->current = nullptr;
     return LIST_OK;
 }
 

@@ -21,7 +21,9 @@ struct MeterState {
     int32_t position = kInitialPosition;
 };
 
-MeterState* StateOf(HWND window) { return reinterpret_cast<MeterState*>(GetWindowLongPtrA(window, kStateSlot)); }
+MeterState* StateOf(HWND window) {
+    return reinterpret_cast<MeterState*>(GetWindowLongPtrA(window, kStateSlot));
+}
 
 // A range of 0 or less, or one below the position, or a negative position shows an empty bar.
 void Proportions(const MeterState& s, int width, int* percent, int* done) {
@@ -56,10 +58,12 @@ void Paint(HWND window, const MeterState& s) {
     RECT right{done, 0, client.right, client.bottom};
     SetBkColor(dc, bar);
     SetTextColor(dc, ink);
-    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &left, text, static_cast<UINT>(std::strlen(text)), nullptr);
+    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &left, text, static_cast<UINT>(std::strlen(text)),
+                nullptr);
     SetBkColor(dc, ink);
     SetTextColor(dc, bar);
-    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &right, text, static_cast<UINT>(std::strlen(text)), nullptr);
+    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &right, text, static_cast<UINT>(std::strlen(text)),
+                nullptr);
     SelectObject(dc, old);
     EndPaint(window, &ps);
 }
@@ -84,7 +88,9 @@ void RegisterMeterClass(HINSTANCE instance) {
     RegisterClassA(&wc);
 }
 
-void UnregisterMeterClass(HINSTANCE instance) { UnregisterClassA(METER_CLASS, instance); }
+void UnregisterMeterClass(HINSTANCE instance) {
+    UnregisterClassA(METER_CLASS, instance);
+}
 
 }  // namespace lk
 

@@ -62,7 +62,8 @@ BOOL LKAPI CacheDLL(HMODULE module) {
     // Drivers call this while they are being attached, where loading a library is not allowed;
     // taking a reference on the already loaded module is.
     HMODULE pinned = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(module), &pinned))
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(module),
+                            &pinned))
         return FALSE;
     if (pinned != module) {
         FreeLibrary(pinned);

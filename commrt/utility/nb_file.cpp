@@ -70,8 +70,8 @@ private:
 
 extern "C" {
 
-NB_FILE* LKAPI nb_open(SESSION_RECORD* session, const char* name, uint32_t flags, uint32_t, uint32_t, uint32_t,
-                       uint32_t) {
+NB_FILE* LKAPI nb_open(SESSION_RECORD* session, const char* name, uint32_t flags, uint32_t, uint32_t,
+                       uint32_t, uint32_t) {
     if (!name || !*name) return nullptr;
     if ((flags & NB_MAKE_FOLDER) && !utilCheckDir(session, name) && utilConfirmDir(session, name))
         utilCreateDir(session, name);
@@ -119,7 +119,9 @@ uint16_t LKAPI nb_write(const void* buffer, uint16_t element_size, uint32_t coun
     return static_cast<uint16_t>(written);
 }
 
-long LKAPI nb_tell(NB_FILE* f) { return f ? std::ftell(f->stream) : -1; }
+long LKAPI nb_tell(NB_FILE* f) {
+    return f ? std::ftell(f->stream) : -1;
+}
 
 int LKAPI nb_seek(NB_FILE* f, long offset, uint16_t origin) {
     if (!f) return -1;
@@ -134,23 +136,47 @@ int LKAPI nb_seek(NB_FILE* f, long offset, uint16_t origin) {
     return std::fseek(f->stream, offset, origin);
 }
 
-char* LKAPI nb_gets(char* buffer, int size, NB_FILE* f) { return f ? std::fgets(buffer, size, f->stream) : nullptr; }
-int LKAPI nb_puts(const char* text, NB_FILE* f) { return f ? std::fputs(text, f->stream) : -1; }
-int LKAPI nb_flush(NB_FILE* f) { return f ? std::fflush(f->stream) : 0; }
-int LKAPI nb_fileno(NB_FILE* f) { return f ? _fileno(f->stream) : -1; }
+char* LKAPI nb_gets(char* buffer, int size, NB_FILE* f) {
+    return f ? std::fgets(buffer, size, f->stream) : nullptr;
+}
+int LKAPI nb_puts(const char* text, NB_FILE* f) {
+    return f ? std::fputs(text, f->stream) : -1;
+}
+int LKAPI nb_flush(NB_FILE* f) {
+    return f ? std::fflush(f->stream) : 0;
+}
+int LKAPI nb_fileno(NB_FILE* f) {
+    return f ? _fileno(f->stream) : -1;
+}
 int LKAPI nb_errclr(NB_FILE* f) {
     if (!f) return -1;
     std::clearerr(f->stream);
     return 0;
 }
-int LKAPI nb_error(NB_FILE* f) { return f ? std::ferror(f->stream) : 1; }
-const char* LKAPI nb_name(NB_FILE* f) { return f ? f->name : nullptr; }
-int LKAPI nb_filbuf(NB_FILE* f) { return f ? _filbuf(f->stream) : -1; }
-int LKAPI nb_flsbuf(int character, NB_FILE* f) { return f ? _flsbuf(character, f->stream) : -1; }
-int LKAPI nb_fgetc(NB_FILE* f) { return std::fgetc(f->stream); }
-int LKAPI nb_fputc(int character, NB_FILE* f) { return std::fputc(character, f->stream); }
-int LKAPI nb_fungetc(int character, NB_FILE* f) { return std::ungetc(character, f->stream); }
-int LKAPI nb_purgefile(uint32_t, uint32_t) { return -1; }
+int LKAPI nb_error(NB_FILE* f) {
+    return f ? std::ferror(f->stream) : 1;
+}
+const char* LKAPI nb_name(NB_FILE* f) {
+    return f ? f->name : nullptr;
+}
+int LKAPI nb_filbuf(NB_FILE* f) {
+    return f ? _filbuf(f->stream) : -1;
+}
+int LKAPI nb_flsbuf(int character, NB_FILE* f) {
+    return f ? _flsbuf(character, f->stream) : -1;
+}
+int LKAPI nb_fgetc(NB_FILE* f) {
+    return std::fgetc(f->stream);
+}
+int LKAPI nb_fputc(int character, NB_FILE* f) {
+    return std::fputc(character, f->stream);
+}
+int LKAPI nb_fungetc(int character, NB_FILE* f) {
+    return std::ungetc(character, f->stream);
+}
+int LKAPI nb_purgefile(uint32_t, uint32_t) {
+    return -1;
+}
 
 uint16_t LKAPI StrSrchStorage(STRSRCH_HANDLE automaton, NB_FILE* stream, uint32_t* size) {
     if (!stream) return lk::StrSrchSave(automaton, nullptr, size);

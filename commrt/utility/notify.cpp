@@ -20,12 +20,14 @@ extern "C" {
 
 BOOL LKAPI NotifyClient(SESSION_RECORD* session, uint32_t code, uint32_t value) {
     if (!session) return FALSE;
-    return PostMessageA(session->session_window, WM_NOTIFYCLIENT, ServerWindowOf(session), Packed(code, value));
+    return PostMessageA(session->session_window, WM_NOTIFYCLIENT, ServerWindowOf(session),
+                        Packed(code, value));
 }
 
 LRESULT LKAPI NotifyClientNow(SESSION_RECORD* session, uint32_t code, uint32_t value) {
     if (!session) return 0;
-    return SendMessageA(session->session_window, WM_NOTIFYCLIENT, ServerWindowOf(session), Packed(code, value));
+    return SendMessageA(session->session_window, WM_NOTIFYCLIENT, ServerWindowOf(session),
+                        Packed(code, value));
 }
 
 BOOL LKAPI NotifyClientEx(SESSION_RECORD* session, uint32_t code, uint32_t data) {
@@ -35,7 +37,8 @@ BOOL LKAPI NotifyClientEx(SESSION_RECORD* session, uint32_t code, uint32_t data)
 
 LRESULT LKAPI NotifyClientNowEx(SESSION_RECORD* session, uint32_t code, uint32_t data) {
     if (!session) return 0;
-    return SendMessageA(session->session_window, WM_NOTIFYCLIENTNOWEX, code & 0xFFFF, static_cast<LPARAM>(data));
+    return SendMessageA(session->session_window, WM_NOTIFYCLIENTNOWEX, code & 0xFFFF,
+                        static_cast<LPARAM>(data));
 }
 
 int LKAPI DoYield(uint32_t) {

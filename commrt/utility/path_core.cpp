@@ -9,12 +9,16 @@ namespace lk {
 
 namespace {
 
-bool IsWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool Dropped(char c) { return c == '/' || c == '|' || c == '"'; }
+bool IsWhite(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool Dropped(char c) {
+    return c == '/' || c == '|' || c == '"';
+}
 
-void CopyPart(char* out, const char* begin, const char* end, bool drop_dots) {
+void CopyPart(char* out, size_t capacity, const char* begin, const char* end, bool drop_dots) {
     size_t n = 0;
-    for (const char* p = begin; p < end && n < kPartSize - 1; ++p) {
+    for (const char* p = begin; p < end && n + 1 < capacity; ++p) {
         if (Dropped(*p) || (drop_dots && *p == '.')) continue;
         out[n++] = *p;
     }
@@ -48,13 +52,13 @@ void SplitPath(const char* path, PathParts* parts) {
     }
     const char* dot = std::strrchr(rest, '.');
     if (!dot) {
-        CopyPart(parts->name, rest, end, false);
+        CopyPart(parts->name, kPartSize, rest, end, false);
         return;
     }
-    CopyPart(parts->name, rest, dot, false);
+    CopyPart(parts->name, kPartSize, rest, dot, false);
     if (dot + 1 < end) {
         parts->extension[0] = '.';
-        CopyPart(parts->extension + 1, dot + 1, end, true);
+        CopyPart(parts->extension + 1, kPartSize - 1, dot + 1, end, true);
         if (parts->extension[1] == '\0') parts->extension[0] = '\0';
     }
 }
@@ -68,7 +72,8 @@ void RemoveDots(char* path) {
     if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
         // \\server\share is the root of a network path.
         size_t server_end = text.find('\\', 2);
-        size_t share_end = server_end == std::string::npos ? std::string::npos : text.find('\\', server_end + 1);
+        size_t share_end =
+            server_end == std::string::npos ? std::string::npos : text.find('\\', server_end + 1);
         if (share_end == std::string::npos) return;
         prefix = text.substr(0, share_end);
         at = share_end + 1;
@@ -109,7 +114,8 @@ void RemoveDots(char* path) {
         if (i) out += '\\';
         out += segments[i];
     }
-    if (trailing && !segments.empty()) out += '\\';
+    // A kept ".." of a relative path gets no backslash, so the path never grows.
+    if (trailing && !segments.empty() && segments.back() != "..") out += '\\';
     std::strcpy(path, out.c_str());
 }
 

@@ -71,7 +71,8 @@ struct ButtonSet {
 constexpr ButtonSet kButtonSets[] = {
     /* 0 */ {{{{1674, lk::kStrOk, IDOK}}}, 1},
     /* 1 */ {{{{1673, lk::kStrOk, IDOK}, {1675, lk::kStrCancel, IDCANCEL}}}, 2},
-    /* 2 */ {{{{1672, lk::kStrAbort, IDABORT}, {1674, lk::kStrRetry, IDRETRY}, {1676, lk::kStrIgnore, IDIGNORE}}}, 3},
+    /* 2 */
+    {{{{1672, lk::kStrAbort, IDABORT}, {1674, lk::kStrRetry, IDRETRY}, {1676, lk::kStrIgnore, IDIGNORE}}}, 3},
     /* 3 */ {{{{1672, lk::kStrYes, IDYES}, {1674, lk::kStrNo, IDNO}, {1676, lk::kStrCancel, IDCANCEL}}}, 3},
     /* 4 */ {{{{1673, lk::kStrYes, IDYES}, {1675, lk::kStrNo, IDNO}}}, 2},
     /* 5 */ {{{{1673, lk::kStrRetry, IDRETRY}, {1675, lk::kStrCancel, IDCANCEL}}}, 2},
@@ -86,8 +87,8 @@ struct KindLook {
 };
 
 constexpr KindLook kDialogLooks[] = {
-    {kKindStop, lk::kStrWarning, 32513},         // IDI_HAND
-    {kKindExclamation, lk::kStrReminder, 32515},  // IDI_EXCLAMATION
+    {kKindStop, lk::kStrWarning, 32513},             // IDI_HAND
+    {kKindExclamation, lk::kStrReminder, 32515},     // IDI_EXCLAMATION
     {kKindInformation, lk::kStrInformation, 32516},  // IDI_ASTERISK
 };
 
@@ -160,7 +161,8 @@ void LayOut(HWND dialog, const char* text) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int centres[kButtonCount] = {W / 4, W / 3, W / 2, 2 * (W / 3), 3 * (W / 4)};
     for (int i = 0; i < kButtonCount; ++i)
-        Place(dialog, lk::kCtlButton1 + i, centres[i] - button.cx / 2, H - button.cy - my, button.cx, button.cy);
+        Place(dialog, lk::kCtlButton1 + i, centres[i] - button.cx / 2, H - button.cy - my, button.cx,
+              button.cy);
     Place(dialog, lk::kCtlIcon, mx, my, icon.cx, icon.cy);
     Place(dialog, lk::kCtlText, icon.cx + 2 * mx, my, w, th);
     Place(dialog, lk::kCtlCountdown, W - 2 * mx, H - 2 * my, 2 * mx, 2 * my);
@@ -175,7 +177,8 @@ void LayOut(HWND dialog, const char* text) {
     if (!owner || !GetWindowRect(owner, &over)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
     const int x = over.left + ((over.right - over.left) - (self.right - self.left)) / 2;
     const int y = over.top + ((over.bottom - over.top) - (self.bottom - self.top)) / 2;
-    SetWindowPos(dialog, nullptr, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, std::max(0, x), std::max(0, y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Custom buttons are as wide as their texts and sit in one centred row.
@@ -355,7 +358,8 @@ int Defer(SESSION_RECORD* session, int32_t owner_value, uint16_t style, const st
     std::memcpy(out, &style, sizeof style);
     std::memcpy(out + 4, &text_token, sizeof text_token);
     if (!text_token || !record_token ||
-        !PostMessageA(server, WM_DEFERREDREPORT, static_cast<WPARAM>(owner_value), static_cast<LPARAM>(record_token))) {
+        !PostMessageA(server, WM_DEFERREDREPORT, static_cast<WPARAM>(owner_value),
+                      static_cast<LPARAM>(record_token))) {
         lk::SharedBlock::Discard(server, text_token);
         lk::SharedBlock::Discard(server, record_token);
         return 16;
@@ -363,8 +367,8 @@ int Defer(SESSION_RECORD* session, int32_t owner_value, uint16_t style, const st
     return 0;
 }
 
-int ShowMessage(SESSION_RECORD* session, uint32_t b1, uint32_t b2, uint32_t b3, uint32_t caption_id, HICON icon,
-                int32_t owner_value, uint32_t style_in, uint32_t text_id, va_list args) {
+int ShowMessage(SESSION_RECORD* session, uint32_t b1, uint32_t b2, uint32_t b3, uint32_t caption_id,
+                HICON icon, int32_t owner_value, uint32_t style_in, uint32_t text_id, va_list args) {
     const uint16_t style = WithKind(style_in);
     // Each text is copied as it is fetched, so later loads through the cache cannot free it.
     const std::string format = lk::LoadText(session, text_id);
@@ -378,20 +382,21 @@ int ShowMessage(SESSION_RECORD* session, uint32_t b1, uint32_t b2, uint32_t b3, 
     if (!b1 && !b2 && !b3 && !caption_id && !icon) {
         HWND focus = GetFocus();
         const std::string box_caption = lk::LoadText(session, BoxCaption(style & kKindMask));
-        const int result = MessageBoxA(nullptr, text.c_str(), box_caption.c_str(),
-                                       style | MB_TASKMODAL | MB_SETFOREGROUND);
+        const int result =
+            MessageBoxA(nullptr, text.c_str(), box_caption.c_str(), style | MB_TASKMODAL | MB_SETFOREGROUND);
         if (session) session->system_modal_request = 0;
         if (focus && IsWindow(focus)) SetForegroundWindow(focus);
         return result;
     }
-    if (session && !session->client_session && InSentMessage()) return Defer(session, owner_value, style, text);
+    if (session && !session->client_session && InSentMessage())
+        return Defer(session, owner_value, style, text);
 
     HWND focus = GetFocus();
     const int32_t system_modal = session ? session->system_modal_request : 0;
-    const int result = udllReportError(session ? session->owner_window : nullptr, system_modal, owner_value, style,
-                                       text.c_str(), b1 ? buttons[0].c_str() : nullptr,
-                                       b2 ? buttons[1].c_str() : nullptr, b3 ? buttons[2].c_str() : nullptr,
-                                       caption_id ? caption.c_str() : nullptr, icon);
+    const int result =
+        udllReportError(session ? session->owner_window : nullptr, system_modal, owner_value, style,
+                        text.c_str(), b1 ? buttons[0].c_str() : nullptr, b2 ? buttons[1].c_str() : nullptr,
+                        b3 ? buttons[2].c_str() : nullptr, caption_id ? caption.c_str() : nullptr, icon);
     if (session) session->system_modal_request = 0;
     if (focus && IsWindow(focus)) SetFocus(focus);
     return result;
@@ -411,27 +416,30 @@ int LKCDECL utilReportError(SESSION_RECORD* session, uint32_t style, uint32_t te
     return result;
 }
 
-int LKCDECL utilReportZRError(SESSION_RECORD* session, int32_t owner_value, uint32_t style, uint32_t text_id, ...) {
-    va_list args;
-    va_start(args, text_id);
-    const int result = ShowMessage(session, 0, 0, 0, 0, nullptr, static_cast<int16_t>(owner_value), style, text_id, args);
-    va_end(args);
-    return result;
-}
-
-int LKCDECL utilCustomMsgBox(SESSION_RECORD* session, int32_t owner_value, uint32_t button1_id, uint32_t button2_id,
-                             uint32_t button3_id, uint32_t caption_id, HICON icon, uint32_t text_id, ...) {
+int LKCDECL utilReportZRError(SESSION_RECORD* session, int32_t owner_value, uint32_t style, uint32_t text_id,
+                              ...) {
     va_list args;
     va_start(args, text_id);
     const int result =
-        ShowMessage(session, button1_id, button2_id, button3_id, caption_id, icon, owner_value, kKindCustom, text_id, args);
+        ShowMessage(session, 0, 0, 0, 0, nullptr, static_cast<int16_t>(owner_value), style, text_id, args);
     va_end(args);
     return result;
 }
 
-int LKAPI udllReportError(HWND owner, int32_t system_modal, int32_t countdown, uint32_t style, const char* text,
-                          const char* button1, const char* button2, const char* button3, const char* caption,
-                          HICON icon) {
+int LKCDECL utilCustomMsgBox(SESSION_RECORD* session, int32_t owner_value, uint32_t button1_id,
+                             uint32_t button2_id, uint32_t button3_id, uint32_t caption_id, HICON icon,
+                             uint32_t text_id, ...) {
+    va_list args;
+    va_start(args, text_id);
+    const int result = ShowMessage(session, button1_id, button2_id, button3_id, caption_id, icon, owner_value,
+                                   kKindCustom, text_id, args);
+    va_end(args);
+    return result;
+}
+
+int LKAPI udllReportError(HWND owner, int32_t system_modal, int32_t countdown, uint32_t style,
+                          const char* text, const char* button1, const char* button2, const char* button3,
+                          const char* caption, HICON icon) {
     if (!owner) owner = GetFocus();
     if (!owner) owner = GetActiveWindow();
     if (!owner) owner = GetDesktopWindow();
@@ -464,13 +472,19 @@ INT_PTR LKAPI udllReportZRErrorDlg(HWND window, UINT message, WPARAM wparam, LPA
     }
 }
 
-int32_t LKAPI GetDialogCount(void) { return g_dialog_count; }
-void LKAPI SetDialogCount(int32_t count) { g_dialog_count = count; }
+int32_t LKAPI GetDialogCount(void) {
+    return g_dialog_count;
+}
+void LKAPI SetDialogCount(int32_t count) {
+    g_dialog_count = count;
+}
 
 int LKAPI DoAssertDebug(const char* file, int line) {
     char text[kAssertBuffer];
-    std::snprintf(text, sizeof text, "Assert error in file %s on line %d.\nPress YES to continue, NO to call CVW, CANCEL to exit.\n",
-                  file ? file : "", line);
+    std::snprintf(
+        text, sizeof text,
+        "Assert error in file %s on line %d.\nPress YES to continue, NO to call CVW, CANCEL to exit.\n",
+        file ? file : "", line);
     const int answer = MessageBoxA(nullptr, text, "Assert", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) {
         MessageBeep(MB_OK);

@@ -33,7 +33,8 @@ public:
         }
         const DWORD r = WaitForMultipleObjects(kSlots, handles, FALSE, kSlotWaitMs);
         if (r < WAIT_OBJECT_0 + kSlots) return static_cast<int>(r - WAIT_OBJECT_0);
-        if (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + kSlots) return static_cast<int>(r - WAIT_ABANDONED_0);
+        if (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + kSlots)
+            return static_cast<int>(r - WAIT_ABANDONED_0);
         return -1;
     }
     void Give(int slot) {
@@ -78,7 +79,8 @@ uint16_t LKAPI serverRPC(SERVER_LINK* link, void* block, uint32_t, uint32_t) {
     // Hand the server a handle of its own for this one request; it closes it when done.
     DWORD pid = 0;
     if (!GetWindowThreadProcessId(link->server_window, &pid)) return SERVER_RESULT_NO_BLOCK;
-    HANDLE target = pid == GetCurrentProcessId() ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
+    HANDLE target =
+        pid == GetCurrentProcessId() ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
     if (!target) return SERVER_RESULT_NO_BLOCK;
     HANDLE copy = nullptr;
     const BOOL given =
@@ -88,8 +90,9 @@ uint16_t LKAPI serverRPC(SERVER_LINK* link, void* block, uint32_t, uint32_t) {
     const HWND client = link->session ? link->session->session_window : nullptr;
     // The server sends notices back to the client window while it works, so the send must let
     // this thread handle them.
-    const LRESULT result = SendMessageA(link->server_window, WM_SERVERREQUEST, reinterpret_cast<WPARAM>(client),
-                                        static_cast<LPARAM>(reinterpret_cast<uintptr_t>(copy)));
+    const LRESULT result =
+        SendMessageA(link->server_window, WM_SERVERREQUEST, reinterpret_cast<WPARAM>(client),
+                     static_cast<LPARAM>(reinterpret_cast<uintptr_t>(copy)));
     return static_cast<uint16_t>(result & 0xFFFF);
 }
 

@@ -143,8 +143,8 @@ void LKAPI utilDrawSplashScreen(const char* bitmap, int x, int y, const char* li
     const int top = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
     if (!s.window) {
         RegisterSplashClass();
-        s.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClass, "", WS_POPUP, left, top, w, h,
-                                   nullptr, nullptr, lk::ThisModule(), nullptr);
+        s.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClass, "", WS_POPUP, left, top, w,
+                                   h, nullptr, nullptr, lk::ThisModule(), nullptr);
     } else {
         SetWindowPos(s.window, HWND_TOPMOST, left, top, w, h, SWP_NOACTIVATE);
         InvalidateRect(s.window, nullptr, FALSE);
@@ -154,7 +154,9 @@ void LKAPI utilDrawSplashScreen(const char* bitmap, int x, int y, const char* li
     UpdateWindow(s.window);
 }
 
-void LKAPI utilDestroySplashScreen(void) { g_splash.reset(); }
+void LKAPI utilDestroySplashScreen(void) {
+    g_splash.reset();
+}
 
 void LKAPI utilDrawBitmap(HWND window, HDC dc, HBITMAP bitmap, int x, int y) {
     if (!bitmap) return;
@@ -203,7 +205,8 @@ HBITMAP LKAPI utilStretchBitmapToSize(HBITMAP bitmap, int width, int height) {
     return copy;
 }
 
-int LKAPI DrawFillText(HDC dc, const char* text, RECT* rect, uint16_t format, uint16_t extra_width, uint16_t inset) {
+int LKAPI DrawFillText(HDC dc, const char* text, RECT* rect, uint16_t format, uint16_t extra_width,
+                       uint16_t inset) {
     if (!dc || !rect) return 0;
     HBRUSH brush = CreateSolidBrush(GetBkColor(dc));
     RECT fill = *rect;

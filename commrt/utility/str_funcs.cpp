@@ -11,7 +11,9 @@ constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kMinRadix = 2;
 constexpr int kMaxRadix = 36;
 
-bool IsWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsWhite(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 }  // namespace
 
@@ -111,6 +113,8 @@ int32_t LKAPI far_atol(const char* text) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-long LKAPI _fstrtol(const char* text, char** end, int radix) { return std::strtol(text, end, radix); }
+long LKAPI _fstrtol(const char* text, char** end, int radix) {
+    return std::strtol(text, end, radix);
+}
 
 }  // extern "C"

@@ -56,10 +56,12 @@ bool LoadListText(HMODULE module, uint32_t id, std::vector<char>* out) {
     for (int i = 0; i <= n; ++i) {
         if (i < n && resource[i] != kListSeparator) continue;
         if (i > start) {
-            const int bytes = WideCharToMultiByte(CP_ACP, 0, resource + start, i - start, nullptr, 0, nullptr, nullptr);
+            const int bytes =
+                WideCharToMultiByte(CP_ACP, 0, resource + start, i - start, nullptr, 0, nullptr, nullptr);
             const size_t at = out->size();
             out->resize(at + static_cast<size_t>(bytes));
-            WideCharToMultiByte(CP_ACP, 0, resource + start, i - start, out->data() + at, bytes, nullptr, nullptr);
+            WideCharToMultiByte(CP_ACP, 0, resource + start, i - start, out->data() + at, bytes, nullptr,
+                                nullptr);
         }
         if (i < n) out->push_back('\0');
         start = i + 1;

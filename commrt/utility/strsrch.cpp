@@ -49,7 +49,9 @@ struct BuiltState {
     uint16_t link = 0;
 };
 
-bool IsSetKind(uint8_t kind) { return kind == kKindSet || kind == kKindFinal; }
+bool IsSetKind(uint8_t kind) {
+    return kind == kKindSet || kind == kKindFinal;
+}
 
 }  // namespace
 

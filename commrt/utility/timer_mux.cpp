@@ -12,7 +12,9 @@ constexpr uint16_t kIdleInterval = 65000;
 
 lk::TimerPlatform* g_platform = nullptr;
 
-bool Before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
+bool Before(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b) < 0;
+}
 
 }  // namespace
 
@@ -97,9 +99,13 @@ uint16_t TimerMuxRearm(TIMER_MUX mux) {
 
 namespace lk {
 
-void SetTimerPlatform(TimerPlatform* platform) { g_platform = platform; }
+void SetTimerPlatform(TimerPlatform* platform) {
+    g_platform = platform;
+}
 
-uint16_t TimerMuxInterval(TIMER_MUX mux) { return mux && mux->armed ? mux->interval : 0; }
+uint16_t TimerMuxInterval(TIMER_MUX mux) {
+    return mux && mux->armed ? mux->interval : 0;
+}
 
 }  // namespace lk
 
