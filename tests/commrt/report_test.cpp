@@ -1,0 +1,254 @@
+// Error reports as the user sees them: real message boxes and report dialogs, pressed by a
+// watcher thread that reads what is shown.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "lk_shared_block.h"
+#include "lkutil.h"
+
+namespace {
+
+struct Shown {
+    HWND dialog = nullptr;
+    std::string caption;
+    std::map<int, std::string> buttons;  // visible buttons: control id -> text
+    std::map<int, RECT> places;
+    std::string countdown;
+    long client_left = 0, client_right = 0;  // in screen coordinates
+};
+
+HWND FindOwnDialog() {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{GetCurrentProcessId(), nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            char cls[32];
+            GetClassNameA(w, cls, sizeof cls);
+            if (pid == s->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+Shown Read(HWND dialog) {
+    Shown s;
+    s.dialog = dialog;
+    char text[256];
+    GetWindowTextA(dialog, text, sizeof text);
+    s.caption = text;
+    RECT client;
+    GetClientRect(dialog, &client);
+    POINT corner{0, 0};
+    ClientToScreen(dialog, &corner);
+    s.client_left = corner.x;
+    s.client_right = corner.x + client.right;
+    EnumChildWindows(
+        dialog,
+        [](HWND c, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Shown*>(p);
+            char cls[32], t[256];
+            GetClassNameA(c, cls, sizeof cls);
+            GetWindowTextA(c, t, sizeof t);
+            const int id = GetDlgCtrlID(c);
+            if (std::string(cls) == "Button" && IsWindowVisible(c)) {
+                s->buttons[id] = t;
+                RECT r;
+                GetWindowRect(c, &r);
+                s->places[id] = r;
+            }
+            if (id == 1677) s->countdown = t;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s;
+}
+
+// Waits for the dialog, lets check look at it, then presses the button that check returns (0: none).
+class Watcher {
+public:
+    explicit Watcher(std::function<int(const Shown&)> check) {
+        m_thread = std::thread([this, check] {
+            for (int i = 0; i < 400; ++i) {
+                if (HWND d = FindOwnDialog()) {
+                    Sleep(100);  // let the dialog finish laying itself out
+                    m_shown = Read(d);
+                    const int press = check(m_shown);
+                    if (press) PostMessageA(d, WM_COMMAND, static_cast<WPARAM>(press), 0);
+                    return;
+                }
+                Sleep(25);
+            }
+        });
+    }
+    ~Watcher() { m_thread.join(); }
+    const Shown& Seen() {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_shown;
+    }
+
+private:
+    std::thread m_thread;
+    Shown m_shown;
+};
+
+class Reports : public ::testing::Test {
+protected:
+    void SetUp() override { m_session.report_mode = 1; }
+    SESSION_RECORD m_session{};
+};
+
+TEST_F(Reports, MessageBoxCaptionsByKind) {
+    struct Case {
+        uint32_t style;
+        const char* caption;
+        int result;
+    };
+    const Case cases[] = {{0, "Warning", IDOK},
+                          {0x10, "Error", IDOK},
+                          {0x44, "Information", IDYES},
+                          {0x31, "Reminder", IDCANCEL}};
+    for (const auto& c : cases) {
+        Watcher watcher([&](const Shown&) { return c.result; });
+        EXPECT_EQ(utilReportError(&m_session, c.style, 272), c.result) << c.caption;
+        EXPECT_EQ(watcher.Seen().caption, c.caption);
+    }
+    m_session.report_mode = 0;
+    EXPECT_EQ(utilReportError(&m_session, 0, 272), 0);
+}
+
+TEST_F(Reports, CustomButtonsCaptionAndResults) {
+    Watcher watcher([](const Shown& s) {
+        // A hidden button's id does nothing; the dialog stays until a shown one is pressed.
+        PostMessageA(s.dialog, WM_COMMAND, 1673, 0);
+        Sleep(200);
+        return IsWindow(s.dialog) ? 1674 : 0;
+    });
+    EXPECT_EQ(utilCustomMsgBox(&m_session, 0, 1047, 0, 1046, 1039, nullptr, 257, "test"), IDCANCEL);
+    const Shown& s = watcher.Seen();
+    EXPECT_EQ(s.caption, "Information");
+    EXPECT_EQ(s.buttons, (std::map<int, std::string>{{1672, "&Yes"}, {1674, "&Cancel"}}));
+    // The row of custom buttons is centred in the dialog.
+    EXPECT_LE(std::abs(s.client_right - s.places.at(1674).right - (s.places.at(1672).left - s.client_left)),
+              2);
+}
+
+TEST_F(Reports, CountdownShowsAtMost30AndEndsWithZero) {
+    {
+        Watcher watcher([](const Shown&) { return 1672; });
+        EXPECT_EQ(utilCustomMsgBox(&m_session, 45, 1045, 0, 0, 0, nullptr, 272), IDYES);
+        EXPECT_EQ(watcher.Seen().countdown, "30");
+    }
+    const DWORD start = GetTickCount();
+    Watcher none([](const Shown&) { return 0; });
+    EXPECT_EQ(utilCustomMsgBox(&m_session, 2, 1045, 0, 0, 0, nullptr, 272), 0);
+    EXPECT_GE(GetTickCount() - start, 1500u);
+    EXPECT_EQ(none.Seen().countdown, "2");
+}
+
+TEST_F(Reports, CustomReportWithoutButtonsCanBeClosedWithOk) {
+    Watcher watcher([](const Shown&) { return 1674; });
+    EXPECT_EQ(utilCustomMsgBox(&m_session, 0, 0, 0, 0, 1040, nullptr, 272), IDOK);
+    const Shown& s = watcher.Seen();
+    EXPECT_EQ(s.caption, "Reminder");
+    EXPECT_EQ(s.buttons, (std::map<int, std::string>{{1674, "&OK"}}));
+    EXPECT_EQ(GetDialogCount(), 0);
+}
+
+TEST_F(Reports, StandardButtonSetsInTheDialog) {
+    struct Case {
+        uint32_t style;
+        std::map<int, std::string> buttons;
+        int press;
+        int result;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {0x02, {{1672, "&Abort"}, {1674, "&Retry"}, {1676, "&Ignore"}}, 1676, IDIGNORE, "Warning"},
+        {0x13, {{1672, "&Yes"}, {1674, "&No"}, {1676, "&Cancel"}}, 1674, IDNO, "Warning"},
+        {0x35, {{1673, "&Retry"}, {1675, "&Cancel"}}, 1673, IDRETRY, "Reminder"},
+        {0x00, {{1674, "&OK"}}, 1674, IDOK, "Warning"},
+    };
+    for (const auto& c : cases) {
+        Watcher watcher([&](const Shown&) { return c.press; });
+        EXPECT_EQ(
+            udllReportError(nullptr, 0, 0, c.style, "A report", nullptr, nullptr, nullptr, nullptr, nullptr),
+            c.result);
+        const Shown& s = watcher.Seen();
+        EXPECT_EQ(s.buttons, c.buttons) << c.style;
+        EXPECT_EQ(s.caption, c.caption) << c.style;
+    }
+}
+
+// The window whose procedure raises the report while it serves a message sent from another
+// thread, as the port server does.
+LRESULT CALLBACK Raiser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER) {
+        auto* session = reinterpret_cast<SESSION_RECORD*>(lp);
+        return utilCustomMsgBox(session, 7, 1047, 0, 0, 0, nullptr, 257, "be deferred");
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Reports, ReportInsideASentMessageIsDeferredToTheServerWindow) {
+    HWND server =
+        CreateWindowA("STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SERVER_LINK link{};
+    link.server_window = server;
+    m_session.server_link = &link;
+    std::atomic<HWND> raiser{nullptr};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Raiser;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "LkRaiser";
+        RegisterClassA(&wc);
+        raiser = CreateWindowA("LkRaiser", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+        MSG msg;
+        while (!done) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            Sleep(5);
+        }
+        DestroyWindow(raiser);
+    });
+    while (!raiser) Sleep(5);
+    EXPECT_EQ(SendMessageA(raiser, WM_USER, 0, reinterpret_cast<LPARAM>(&m_session)), 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, server, WM_DEFERREDREPORT, WM_DEFERREDREPORT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+    lk::SharedBlock record = lk::SharedBlock::Adopt(static_cast<uint32_t>(msg.lParam));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record.Size(), 8u);
+    const auto* r = static_cast<const uint8_t*>(record.Data());
+    EXPECT_EQ(r[0] | r[1] << 8, 0x80);
+    uint32_t text_token = 0;
+    std::memcpy(&text_token, r + 4, 4);
+    lk::SharedBlock text = lk::SharedBlock::Adopt(text_token);
+    ASSERT_TRUE(text);
+    EXPECT_STREQ(static_cast<const char*>(text.Data()), "Not enough memory to be deferred");
+    done = true;
+    other.join();
+    DestroyWindow(server);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// A scripted port server: one window, named on the command line, that serves request messages.
+// Operations of the test class 9:
+//   1 echo: the data bytes at offset 8 (length in the u16 at 8+0) are written back reversed
+//   2 notify: sends WM_NOTIFYCLIENT (code 30036) to the client window during the request
+//   3 slow: waits 300 ms before answering
+//   4 result: returns the first data word (offset 10) as the result
+// Any other class or operation gives 10. The window closes itself on WM_CLOSE.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "lk_server_host.h"
+
+namespace {
+
+constexpr uint32_t kTestClass = 9;
+constexpr uint32_t kReceiveIdle = 30036;
+
+uint32_t U32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+LRESULT Serve(HWND client, void* data, uint32_t size) {
+    auto* block = static_cast<uint8_t*>(data);
+    if (size < 12 || U32(block) != kTestClass) return SERVER_RESULT_NO_BLOCK;
+    switch (U32(block + 4)) {
+        case 1: {
+            const uint16_t length = U16(block + 8);
+            if (length > size - 10) return SERVER_RESULT_NO_BLOCK;
+            std::reverse(block + 10, block + 10 + length);
+            return 0;
+        }
+        case 2: SendMessageA(client, WM_NOTIFYCLIENT, 0, static_cast<LPARAM>(kReceiveIdle << 16)); return 0;
+        case 3: Sleep(300); return 0;
+        case 4: return U16(block + 10) | 0x70000;  // only the low 16 bits count
+        default: return SERVER_RESULT_NO_BLOCK;
+    }
+}
+
+LRESULT CALLBACK ServerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_SERVERREQUEST:
+            return lk::ServeRequest(lparam, [&](void* data, uint32_t size) {
+                return Serve(reinterpret_cast<HWND>(wparam), data, size);
+            });
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ServerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "LkPortServer";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("LkPortServer", argv[1], WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    if (!window) return 3;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
