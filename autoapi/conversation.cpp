@@ -21,8 +21,8 @@ constexpr DWORD kBroadcastTimeoutMs = 2000;
 constexpr DWORD kServerStartMs = 10000;
 constexpr DWORD kServerRetryMs = 100;
 constexpr DWORD kTerminateReplyMs = 2000;
-constexpr DWORD kPollMs = 100;       // how often a blocked wait looks at the server window
-constexpr DWORD kIdlePollMs = 10;    // how often the idle procedure runs while nothing arrives
+constexpr DWORD kPollMs = 100;     // how often a blocked wait looks at the server window
+constexpr DWORD kIdlePollMs = 10;  // how often the idle procedure runs while nothing arrives
 constexpr WORD kAckPositive = 0x8000, kAckBusy = 0x4000;
 constexpr WORD kDataRelease = 0x2000, kDataAckRequested = 0x8000;
 constexpr std::size_t kDataHeader = 4;
@@ -44,10 +44,10 @@ struct Session {
     Reply buffer{};
 
     LKAUTO token = 0;
-    ATOM pending = 0;              // the item of the request that is waiting, ours to delete
+    ATOM pending = 0;  // the item of the request that is waiting, ours to delete
     bool got_data = false;
-    std::deque<ATOM> abandoned;    // items of requests that ended unanswered, oldest first
-    HWND partner = nullptr;        // the server whose terminate we wait for
+    std::deque<ATOM> abandoned;  // items of requests that ended unanswered, oldest first
+    HWND partner = nullptr;      // the server whose terminate we wait for
     bool terminate_sent = false;
 };
 
@@ -144,7 +144,8 @@ void OnData(Session& s, HWND sender, LPARAM lparam) {
             if (answer) {
                 s.buffer.fill(0);
                 const std::size_t available = size > kDataHeader ? size - kDataHeader : 0;
-                std::copy_n(bytes + kDataHeader, std::min<std::size_t>(available, s.expected), s.buffer.begin());
+                std::copy_n(bytes + kDataHeader, std::min<std::size_t>(available, s.expected),
+                            s.buffer.begin());
                 s.buffer.back() = 0;
             }
             GlobalUnlock(data);
@@ -168,7 +169,9 @@ void OnAck(Session& s, HWND sender, LPARAM lparam) {
     if (ConsumeAbandoned(s, item) || !IsAnswer(s, sender, item)) return;
     GlobalDeleteAtom(s.pending);
     s.pending = 0;
-    s.state = (status & kAckBusy) ? State::ServerBusy : (status & kAckPositive) ? State::Done : State::Negative;
+    s.state = (status & kAckBusy)       ? State::ServerBusy
+              : (status & kAckPositive) ? State::Done
+                                        : State::Negative;
 }
 
 // A server that answers our initiate; the last one to answer is kept and earlier ones let go.
@@ -176,8 +179,7 @@ void OnInitiateAck(Session& s, HWND sender, LPARAM lparam, ATOM application, ATO
     const auto app = static_cast<ATOM>(LOWORD(lparam)), top = static_cast<ATOM>(HIWORD(lparam));
     if (app == application && top == topic && sender) {
         if (s.server && s.server != sender) PostTerminate(s.server, s.own);
-        s.server = sender;
-        s.state = State::Done;
+        s.server = sender;  // the state stays Initiating until the broadcast is over
     }
     if (app) GlobalDeleteAtom(app);
     if (top) GlobalDeleteAtom(top);
@@ -309,7 +311,8 @@ private:
 
 }  // namespace
 
-int Request(LKAUTO token, const std::optional<std::string>& command, const RequestOptions& options, Reply* reply) {
+int Request(LKAUTO token, const std::optional<std::string>& command, const RequestOptions& options,
+            Reply* reply) {
     Session* s = Find(token);
     if (!s) return kBadHandle;
     if (s->busy) return kInProgress;
@@ -324,7 +327,8 @@ int Request(LKAUTO token, const std::optional<std::string>& command, const Reque
 
     const ATOM item = GlobalAddAtomA(command->c_str());
     if (!item) return kBadHandle;
-    if (!PostMessageA(s->server, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(s->own), MAKELPARAM(kFormatAny, item))) {
+    if (!PostMessageA(s->server, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(s->own),
+                      MAKELPARAM(kFormatAny, item))) {
         GlobalDeleteAtom(item);
         return kBadHandle;
     }
@@ -391,6 +395,7 @@ LKAUTO Initialize(HWND owner, HINSTANCE caller, const char* command_line) {
         DestroyWindow(own);  // frees the record and the window; the broadcast's atoms are gone
         return kNoServer;
     }
+    s->state = State::Done;
     if (const auto session = SessionFromCommandLine(command_line)) {
         if (Request(token, Format("SetSession(%ld)", static_cast<long>(*session)), {}) == kOk)
             KeepSession(token, *session);
@@ -498,7 +503,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                 OnTerminate(*s, sender);
                 return 0;
             default:
-                if (s->state == State::Initiating && message >= WM_DDE_FIRST && message <= WM_DDE_LAST) return 0;
+                if (s->state == State::Initiating && message >= WM_DDE_FIRST && message <= WM_DDE_LAST)
+                    return 0;
                 return DefWindowProcA(window, message, wparam, lparam);
         }
     } catch (...) {

@@ -17,7 +17,7 @@ namespace lkauto {
 enum class Expect : std::uint16_t { Ack = 0, Word = 2, Long = 4, Text = 256 };
 
 struct RequestOptions {
-    std::uint16_t expected = 0;             // data bytes; 0 takes an acknowledgement
+    std::uint16_t expected = 0;              // data bytes; 0 takes an acknowledgement
     std::optional<std::int64_t> extra_time;  // beyond the 5000 ms; -5000 waits without limit
 };
 

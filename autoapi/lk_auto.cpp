@@ -64,11 +64,13 @@ int32_t Long(LKAUTO h, const Command& command, RequestOptions options = {}) {
         const int result = lkauto::Request(h, command, options, &reply);
         if (result != lkauto::kOk) return static_cast<int32_t>(result);
         return static_cast<int32_t>(static_cast<uint32_t>(reply[0]) | static_cast<uint32_t>(reply[1]) << 8 |
-                                    static_cast<uint32_t>(reply[2]) << 16 | static_cast<uint32_t>(reply[3]) << 24);
+                                    static_cast<uint32_t>(reply[2]) << 16 |
+                                    static_cast<uint32_t>(reply[3]) << 24);
     });
 }
 
-int16_t TextReply(LKAUTO h, const Command& command, uint16_t size, char* buffer, RequestOptions options = {}) {
+int16_t TextReply(LKAUTO h, const Command& command, uint16_t size, char* buffer,
+                  RequestOptions options = {}) {
     return Guard([&] {
         if (!lkauto::Valid(h)) return static_cast<int16_t>(lkauto::kBadHandle);
         if (!buffer && size) return static_cast<int16_t>(lkauto::kNoServer);
@@ -141,12 +143,18 @@ LRESULT __stdcall SCRWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return lkauto::WindowProc(window, message, wparam, lparam);
 }
 
-#define LK_ACK0(name, text) \
-    int16_t __stdcall name(LKAUTO h) { return Ack(h, std::string(text)); }
-#define LK_ACK16(name, format) \
-    int16_t __stdcall name(LKAUTO h, int16_t value) { return Ack(h, Format(format, value)); }
-#define LK_ACKTEXT(name, format) \
-    int16_t __stdcall name(LKAUTO h, const char* text) { return Ack(h, Text(format, text)); }
+#define LK_ACK0(name, text)               \
+    int16_t __stdcall name(LKAUTO h) {    \
+        return Ack(h, std::string(text)); \
+    }
+#define LK_ACK16(name, format)                        \
+    int16_t __stdcall name(LKAUTO h, int16_t value) { \
+        return Ack(h, Format(format, value));         \
+    }
+#define LK_ACKTEXT(name, format)                         \
+    int16_t __stdcall name(LKAUTO h, const char* text) { \
+        return Ack(h, Text(format, text));               \
+    }
 
 LK_ACK0(ZRBLOCKREMOTEINPUT, "BlockRemoteInput")
 LK_ACK0(ZRCLEAROUTPUTBUFFER, "ClearOutputBuffer")
@@ -332,13 +340,13 @@ int32_t __stdcall ZROPENSESSION(LKAUTO h, const char* session_file) {
     return Long(h, Text("CreateSession(%s)", session_file), {0, kOpenSessionExtra});
 }
 
-#define LK_TEXT0(name, text) \
+#define LK_TEXT0(name, text)                                        \
     int16_t __stdcall name(LKAUTO h, uint16_t size, char* buffer) { \
-        return TextReply(h, std::string(text), size, buffer); \
+        return TextReply(h, std::string(text), size, buffer);       \
     }
-#define LK_TEXT16(name, format) \
+#define LK_TEXT16(name, format)                                                    \
     int16_t __stdcall name(LKAUTO h, int16_t value, uint16_t size, char* buffer) { \
-        return TextReply(h, Format(format, value), size, buffer); \
+        return TextReply(h, Format(format, value), size, buffer);                  \
     }
 
 LK_TEXT0(ZRGETCAPTUREFILENAME, "GetCaptureFile")
@@ -364,9 +372,11 @@ int16_t __stdcall ZRGETPORTPREFS(LKAUTO h, uint16_t type_size, char* type, uint1
 }
 
 int16_t __stdcall ZRGETTEXTFROMSCREEN(LKAUTO h, int16_t row, int16_t column, int16_t length, char* buffer) {
-    if (length < 0) return Guard([&] { return static_cast<int16_t>(lkauto::Valid(h) ? lkauto::kFailed : lkauto::kBadHandle); });
-    return TextReply(h, Format("GetTextFromScreen(%d,%d,%d)", row, column, length), static_cast<uint16_t>(length),
-                     buffer);
+    if (length < 0)
+        return Guard(
+            [&] { return static_cast<int16_t>(lkauto::Valid(h) ? lkauto::kFailed : lkauto::kBadHandle); });
+    return TextReply(h, Format("GetTextFromScreen(%d,%d,%d)", row, column, length),
+                     static_cast<uint16_t>(length), buffer);
 }
 
 int16_t __stdcall ZRGETRUNTIMEVALUE(LKAUTO h, int16_t a, int16_t b, uint16_t size, char* buffer) {
@@ -391,7 +401,8 @@ int16_t __stdcall ZRGETASCIISETTINGS(LKAUTO h, int16_t count, int16_t* values) {
         const int result = lkauto::Request(h, Format("GetAsciiSettings(%d)", count),
                                            {static_cast<uint16_t>(2 * count), std::nullopt}, &reply);
         if (result != lkauto::kOk) return lkauto::kFailed;
-        for (int i = 0; i < count; ++i) values[i] = static_cast<int16_t>(reply[2 * i] | reply[2 * i + 1] << 8);
+        for (int i = 0; i < count; ++i)
+            values[i] = static_cast<int16_t>(reply[2 * i] | reply[2 * i + 1] << 8);
         return 0;
     });
 }
@@ -400,9 +411,9 @@ int16_t __stdcall ZRGETINPUT(LKAUTO h, int16_t a, int16_t b, int32_t c, int32_t 
     return Guard([&]() -> int16_t {
         if (!buffer || !lkauto::Valid(h)) return 0;
         Reply reply{};
-        const int result = lkauto::Request(h, Format("GetInput(%d,%d,%ld,%ld)", a, b, static_cast<long>(c),
-                                                     static_cast<long>(d)),
-                                           {256, kNoLimit}, &reply);
+        const int result = lkauto::Request(
+            h, Format("GetInput(%d,%d,%ld,%ld)", a, b, static_cast<long>(c), static_cast<long>(d)),
+            {256, kNoLimit}, &reply);
         if (result != lkauto::kOk) return 0;
         const auto value = static_cast<int16_t>(reply[0] | reply[1] << 8);
         if (value < 0) return value;
@@ -418,7 +429,9 @@ int16_t __stdcall ZRWAITFORACTIVITY(LKAUTO h, int32_t wait) {
 }
 int16_t __stdcall ZRWAITFORCONNECTION(LKAUTO h, int16_t kind, int32_t wait) {
     const auto status = lkauto::TerminalStatusForKind(kind);
-    if (!status) return Guard([&] { return static_cast<int16_t>(lkauto::Valid(h) ? lkauto::kNoServer : lkauto::kBadHandle); });
+    if (!status)
+        return Guard(
+            [&] { return static_cast<int16_t>(lkauto::Valid(h) ? lkauto::kNoServer : lkauto::kBadHandle); });
     return Waiting(h, Format("WaitForConnection(%d,%ld)", *status, static_cast<long>(wait)), wait);
 }
 int16_t __stdcall ZRWAITFORLINES(LKAUTO h, int16_t lines, int32_t wait) {
@@ -436,7 +449,8 @@ int16_t __stdcall ZRWAITFORXFER(LKAUTO h, int32_t wait) {
 int16_t __stdcall ZRWAITFORPROMPT(LKAUTO h, int16_t count, const char* texts, int32_t value, int32_t wait) {
     return Guard([&] {
         const Command command = lkauto::WithTexts(
-            Format("WaitForPrompt(%d,%ld,%ld)", count, static_cast<long>(value), static_cast<long>(wait)), count, texts);
+            Format("WaitForPrompt(%d,%ld,%ld)", count, static_cast<long>(value), static_cast<long>(wait)),
+            count, texts);
         return Waiting(h, command, wait);
     });
 }

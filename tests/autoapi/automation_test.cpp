@@ -42,8 +42,8 @@ public:
         std::string command = "\"" + kRecorder + "\" \"" + m_script + "\" \"" + m_record + "\" " + event_name;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &m_process) &&
+        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &m_process) &&
                     WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
         CloseHandle(ready);
     }
@@ -79,7 +79,9 @@ public:
         } while (GetTickCount64() < until);
         return false;
     }
-    bool Exited(DWORD limit_ms) const { return WaitForSingleObject(m_process.hProcess, limit_ms) == WAIT_OBJECT_0; }
+    bool Exited(DWORD limit_ms) const {
+        return WaitForSingleObject(m_process.hProcess, limit_ms) == WAIT_OBJECT_0;
+    }
 
 private:
     std::string m_script, m_record;
@@ -148,7 +150,11 @@ TEST_F(Automation, EveryCallSendsItsExactCommandText) {
         {[](LKAUTO h) { return ZRSETLOCALDISPLAY(h, -1); }, {"SetLocalDisplay(-1)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRCOMDRIVERSPECIAL(h, "c"); }, {"ComDriverSpecial(c)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRMENUSTRING(h, "m"); }, {"MenuString(m)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRSETCAPTUREFILENAME(h, "cap.txt"); }, {"SetCaptureFile(cap.txt)"}, "ack", 0, nullptr},
+        {[](LKAUTO h) { return ZRSETCAPTUREFILENAME(h, "cap.txt"); },
+         {"SetCaptureFile(cap.txt)"},
+         "ack",
+         0,
+         nullptr},
         {[](LKAUTO h) { return ZRSETEMULATOR(h, "VT100"); }, {"SetEmulator(VT100)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRSETLOGFILENAME(h, "l.log"); }, {"SetLogFile(l.log)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRSETLOGONTASK(h, "s.scr"); }, {"SetLogonScript(s.scr)"}, "ack", 0, nullptr},
@@ -168,19 +174,44 @@ TEST_F(Automation, EveryCallSendsItsExactCommandText) {
         {[](LKAUTO h) { return ZRCAPTUREBEGIN(h, 1, 2); }, {"CaptureBegin(1,2)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRCAPTURETOPRINTERBEGIN(h, 3, 4); }, {"PrinterBegin(3,4)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRSETXFERPROTOCOL(h, 5, 6); }, {"SetXferProtocol(5,6)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRCONNECTANDDIAL(h, 1, "%d%s"); }, {"ConnectAndDial(1,%d%s)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRSETDIALINGPREFIX(h, 2, "9,"); }, {"SetPrefix(2,9,)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRSETSESSIONDATASTRING(h, 3, "d"); }, {"SetDataString(3,d)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRSETXFERDIRECTORY(h, 4, "C:\\in"); }, {"SetXferDirectory(4,C:\\in)"}, "ack", 0,
+        {[](LKAUTO h) { return ZRCONNECTANDDIAL(h, 1, "%d%s"); },
+         {"ConnectAndDial(1,%d%s)"},
+         "ack",
+         0,
          nullptr},
-        {[](LKAUTO h) { return ZRSETPORTPREFS(h, "t", "n", "d"); }, {"SetPortPrefs<t|n|d>"}, "ack", 0, nullptr},
-        {[&](LKAUTO h) { return ZRSETASCIISETTINGS(h, 2, ascii); }, {"SetAsciiSettings(9,600)"}, "ack", 0, nullptr},
+        {[](LKAUTO h) { return ZRSETDIALINGPREFIX(h, 2, "9,"); }, {"SetPrefix(2,9,)"}, "ack", 0, nullptr},
+        {[](LKAUTO h) { return ZRSETSESSIONDATASTRING(h, 3, "d"); },
+         {"SetDataString(3,d)"},
+         "ack",
+         0,
+         nullptr},
+        {[](LKAUTO h) { return ZRSETXFERDIRECTORY(h, 4, "C:\\in"); },
+         {"SetXferDirectory(4,C:\\in)"},
+         "ack",
+         0,
+         nullptr},
+        {[](LKAUTO h) { return ZRSETPORTPREFS(h, "t", "n", "d"); },
+         {"SetPortPrefs<t|n|d>"},
+         "ack",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRSETASCIISETTINGS(h, 2, ascii); },
+         {"SetAsciiSettings(9,600)"},
+         "ack",
+         0,
+         nullptr},
         {[](LKAUTO h) { return ZRXFERRECEIVE(h, "r.bin", 1); }, {"ReceiveW(r.bin)"}, "ack", 0, nullptr},
         {[](LKAUTO h) { return ZRXFERRECEIVE(h, "r.bin", 0); }, {"ReceiveNW(r.bin)"}, "ack", 0, nullptr},
-        {[](LKAUTO h) { return ZRXFERSEND(h, "one.txt", 1); }, {"XferSendFile(one.txt)", "XferSendWait"}, "ack", 0,
+        {[](LKAUTO h) { return ZRXFERSEND(h, "one.txt", 1); },
+         {"XferSendFile(one.txt)", "XferSendWait"},
+         "ack",
+         0,
          nullptr},
         {[&](LKAUTO h) { return ZRXFERSENDLIST(h, files, 0); },
-         {"XferSendFile(a.txt)", "XferSendFile(b.txt)", "XferSendNowait"}, "ack", 0, nullptr},
+         {"XferSendFile(a.txt)", "XferSendFile(b.txt)", "XferSendNowait"},
+         "ack",
+         0,
+         nullptr},
         {ZRGETDISPLAY, {"GetPhonebookMode"}, "u16:3", 3, nullptr},
         {ZRGETPORTMODE, {"GetPortMode"}, "u16:4", 4, nullptr},
         {ZRGETRINGSFORANSWER, {"GetRings"}, "u16:5", 5, nullptr},
@@ -195,43 +226,101 @@ TEST_F(Automation, EveryCallSendsItsExactCommandText) {
         {ZRGETXFERPARAMETERS, {"GetXferParams"}, "u32:0xFFFFFFFE", -2, nullptr},
         {[](LKAUTO h) { return ZRGETOPENSESSION(h, 1); }, {"GetOpenSession(1)"}, "u32:9", 9, nullptr},
         {[](LKAUTO h) { return ZROPENSESSION(h, "x.ses"); }, {"CreateSession(x.ses)"}, "u32:12", 12, nullptr},
-        {[&](LKAUTO h) { return ZRGETCAPTUREFILENAME(h, sizeof text, text); }, {"GetCaptureFile"}, "text:c.txt", 0,
+        {[&](LKAUTO h) { return ZRGETCAPTUREFILENAME(h, sizeof text, text); },
+         {"GetCaptureFile"},
+         "text:c.txt",
+         0,
          [&] { EXPECT_STREQ(text, "c.txt"); }},
-        {[&](LKAUTO h) { return ZRGETEMULATOR(h, sizeof text, text); }, {"GetEmulator"}, "text:ANSI", 0,
+        {[&](LKAUTO h) { return ZRGETEMULATOR(h, sizeof text, text); },
+         {"GetEmulator"},
+         "text:ANSI",
+         0,
          [&] { EXPECT_STREQ(text, "ANSI"); }},
-        {[&](LKAUTO h) { return ZRGETLOGFILENAME(h, sizeof text, text); }, {"GetLogFile"}, "text:l", 0, nullptr},
-        {[&](LKAUTO h) { return ZRGETPORTNAME(h, sizeof text, text); }, {"GetPortName"}, "text:p", 0, nullptr},
-        {[&](LKAUTO h) { return ZRGETPORTTYPE(h, sizeof text, text); }, {"GetPortType"}, "text:t", 0, nullptr},
-        {[&](LKAUTO h) { return ZRGETVERSION(h, sizeof text, text); }, {"GetVersion"}, "text:7.0", 0,
+        {[&](LKAUTO h) { return ZRGETLOGFILENAME(h, sizeof text, text); },
+         {"GetLogFile"},
+         "text:l",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRGETPORTNAME(h, sizeof text, text); },
+         {"GetPortName"},
+         "text:p",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRGETPORTTYPE(h, sizeof text, text); },
+         {"GetPortType"},
+         "text:t",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRGETVERSION(h, sizeof text, text); },
+         {"GetVersion"},
+         "text:7.0",
+         0,
          [&] { EXPECT_STREQ(text, "7.0"); }},
-        {[&](LKAUTO h) { return ZRGETDIALINGPREFIX(h, 1, sizeof text, text); }, {"GetPrefix(1)"}, "text:9", 0,
+        {[&](LKAUTO h) { return ZRGETDIALINGPREFIX(h, 1, sizeof text, text); },
+         {"GetPrefix(1)"},
+         "text:9",
+         0,
          nullptr},
-        {[&](LKAUTO h) { return ZRGETPHONEBOOKENTRY(h, 2, sizeof text, text); }, {"GetPhonebookEntry(0,2)"},
-         "text:e", 0, nullptr},
+        {[&](LKAUTO h) { return ZRGETPHONEBOOKENTRY(h, 2, sizeof text, text); },
+         {"GetPhonebookEntry(0,2)"},
+         "text:e",
+         0,
+         nullptr},
         {[&](LKAUTO h) { return ZRGETSELECTEDPHONEBOOKENTRY(h, 3, sizeof text, text); },
-         {"GetPhonebookEntry(1,3)"}, "text:e", 0, nullptr},
-        {[&](LKAUTO h) { return ZRGETSESSIONDATASTRING(h, 4, sizeof text, text); }, {"GetDataString(4)"}, "text:d",
-         0, nullptr},
-        {[&](LKAUTO h) { return ZRGETXFERDIRECTORY(h, 5, sizeof text, text); }, {"GetXferDirectory(5)"}, "text:x",
-         0, nullptr},
-        {[&](LKAUTO h) { return ZRGETXFERDROPLIST(h, 6, sizeof text, text); }, {"GetDropList(6)"}, "text:a", 0,
+         {"GetPhonebookEntry(1,3)"},
+         "text:e",
+         0,
          nullptr},
-        {[&](LKAUTO h) { return ZRGETXFERSENDLIST(h, 7, sizeof text, text); }, {"GetSendList(7)"}, "text:b", 0,
+        {[&](LKAUTO h) { return ZRGETSESSIONDATASTRING(h, 4, sizeof text, text); },
+         {"GetDataString(4)"},
+         "text:d",
+         0,
          nullptr},
-        {[&](LKAUTO h) { return ZRGETPORTPREFS(h, sizeof text, text, sizeof second, second, sizeof third, third); },
-         {"GetPortType", "GetPortName", "GetPortDevice"}, "text:t", -1,
+        {[&](LKAUTO h) { return ZRGETXFERDIRECTORY(h, 5, sizeof text, text); },
+         {"GetXferDirectory(5)"},
+         "text:x",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRGETXFERDROPLIST(h, 6, sizeof text, text); },
+         {"GetDropList(6)"},
+         "text:a",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRGETXFERSENDLIST(h, 7, sizeof text, text); },
+         {"GetSendList(7)"},
+         "text:b",
+         0,
+         nullptr},
+        {[&](LKAUTO h) {
+             return ZRGETPORTPREFS(h, sizeof text, text, sizeof second, second, sizeof third, third);
+         },
+         {"GetPortType", "GetPortName", "GetPortDevice"},
+         "text:t",
+         -1,
          [&] {
              EXPECT_STREQ(text, "t");
              EXPECT_STREQ(second, "p");
              EXPECT_STREQ(third, "");  // acknowledged, not answered: a bare acknowledgement is no text
          }},
-        {[&](LKAUTO h) { return ZRGETTEXTFROMSCREEN(h, 1, 2, 20, text); }, {"GetTextFromScreen(1,2,20)"},
-         "text:login:", 0, [&] { EXPECT_STREQ(text, "login:"); }},
-        {[&](LKAUTO h) { return ZRGETRUNTIMEVALUE(h, 1, 2, sizeof text, text); }, {"GetRuntimeValue(1,2)"},
-         "text:v", 0, nullptr},
-        {[&](LKAUTO h) { return ZRMESSAGEBOX(h, "%d", "%s", sizeof text, text, 16); }, {"MessageBox(16,1,%d,%s)"},
-         "text:OK", 0, [&] { EXPECT_STREQ(text, "OK"); }},
-        {[&](LKAUTO h) { return ZRGETASCIISETTINGS(h, 2, words); }, {"GetAsciiSettings(2)"}, "words:9,600", 0,
+        {[&](LKAUTO h) { return ZRGETTEXTFROMSCREEN(h, 1, 2, 20, text); },
+         {"GetTextFromScreen(1,2,20)"},
+         "text:login:",
+         0,
+         [&] { EXPECT_STREQ(text, "login:"); }},
+        {[&](LKAUTO h) { return ZRGETRUNTIMEVALUE(h, 1, 2, sizeof text, text); },
+         {"GetRuntimeValue(1,2)"},
+         "text:v",
+         0,
+         nullptr},
+        {[&](LKAUTO h) { return ZRMESSAGEBOX(h, "%d", "%s", sizeof text, text, 16); },
+         {"MessageBox(16,1,%d,%s)"},
+         "text:OK",
+         0,
+         [&] { EXPECT_STREQ(text, "OK"); }},
+        {[&](LKAUTO h) { return ZRGETASCIISETTINGS(h, 2, words); },
+         {"GetAsciiSettings(2)"},
+         "words:9,600",
+         0,
          [&] {
              EXPECT_EQ(words[0], 9);
              EXPECT_EQ(words[1], 600);
@@ -240,18 +329,38 @@ TEST_F(Automation, EveryCallSendsItsExactCommandText) {
              std::memset(text, '#', sizeof text);
              return ZRGETINPUT(h, 1, 2, 3, 4, text);
          },
-         {"GetInput(1,2,3,4)"}, "input:0,hello", 5, [&] { EXPECT_EQ(std::string(text, 6), "hello#"); }},
+         {"GetInput(1,2,3,4)"},
+         "input:0,hello",
+         5,
+         [&] { EXPECT_EQ(std::string(text, 6), "hello#"); }},
         {[](LKAUTO h) { return ZRWAITFORACTIVITY(h, 1000); }, {"WaitForActivity(1000)"}, "u16:1", 1, nullptr},
-        {[](LKAUTO h) { return ZRWAITFORCONNECTION(h, 1, 1000); }, {"WaitForConnection(2,1000)"}, "u16:1", 1,
+        {[](LKAUTO h) { return ZRWAITFORCONNECTION(h, 1, 1000); },
+         {"WaitForConnection(2,1000)"},
+         "u16:1",
+         1,
          nullptr},
         {[](LKAUTO h) { return ZRWAITFORLINES(h, 3, 1000); }, {"WaitForLines(3,1000)"}, "u16:1", 1, nullptr},
-        {[](LKAUTO h) { return ZRWAITFORLULL(h, 500, 1000); }, {"WaitForLull(500,1000)"}, "u16:1", 1, nullptr},
-        {[](LKAUTO h) { return ZRWAITFOROUTPUTDONE(h, 1000); }, {"WaitForOutputDone(1000)"}, "u16:1", 1, nullptr},
+        {[](LKAUTO h) { return ZRWAITFORLULL(h, 500, 1000); },
+         {"WaitForLull(500,1000)"},
+         "u16:1",
+         1,
+         nullptr},
+        {[](LKAUTO h) { return ZRWAITFOROUTPUTDONE(h, 1000); },
+         {"WaitForOutputDone(1000)"},
+         "u16:1",
+         1,
+         nullptr},
         {[](LKAUTO h) { return ZRWAITFORXFER(h, 1000); }, {"WaitForXfer(1000)"}, "u16:0", 0, nullptr},
-        {[](LKAUTO h) { return ZRWAITFORPROMPT(h, 2, "ab\0c|d", 7, 3000); }, {"WaitForPrompt(2,7,3000)ab|c||d"},
-         "u16:2", 2, nullptr},
-        {[](LKAUTO h) { return ZRWAITFORSTRING(h, 2, "ab\0c|d", 3000); }, {"WaitForString(2,3000)ab|c||d"}, "u16:1",
-         1, nullptr},
+        {[](LKAUTO h) { return ZRWAITFORPROMPT(h, 2, "ab\0c|d", 7, 3000); },
+         {"WaitForPrompt(2,7,3000)ab|c||d"},
+         "u16:2",
+         2,
+         nullptr},
+        {[](LKAUTO h) { return ZRWAITFORSTRING(h, 2, "ab\0c|d", 3000); },
+         {"WaitForString(2,3000)ab|c||d"},
+         "u16:1",
+         1,
+         nullptr},
     };
 
     std::string script;
@@ -264,8 +373,9 @@ TEST_F(Automation, EveryCallSendsItsExactCommandText) {
         EXPECT_EQ(c.call(m_handle), c.result);
         const auto requests = m_server.Requests();
         ASSERT_EQ(requests.size(), before + c.commands.size());
-        EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
-                  c.commands);
+        EXPECT_EQ(
+            std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
+            c.commands);
         if (c.check) c.check();
     }
 }
@@ -308,7 +418,8 @@ TEST_F(Automation, RefusedArgumentsMakeNoRequest) {
 
 TEST_F(Automation, ASessionTokenSetsTheSessionBeforeTheScriptStarts) {
     Connect("script.exe /q [LINKORA:4206]");
-    EXPECT_EQ(m_server.Requests(), (std::vector<std::string>{"SetSession(42)", "BlockRemoteInput", "ScriptStarted"}));
+    EXPECT_EQ(m_server.Requests(),
+              (std::vector<std::string>{"SetSession(42)", "BlockRemoteInput", "ScriptStarted"}));
     EXPECT_EQ(ZRTERMINATE(m_handle, 0), 0);
     EXPECT_TRUE(m_server.Saw("TERMINATE"));
     EXPECT_EQ(m_server.Requests().back(), "ReleaseRemoteInput");
@@ -322,8 +433,9 @@ TEST_F(Automation, ASessionTokenSetsTheSessionBeforeTheScriptStarts) {
     ASSERT_GT(h, 0);
     EXPECT_NE(h, old) << "a given-up handle is never handed out again";
     const auto requests = m_server.Requests();
-    EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
-              std::vector<std::string>{"ScriptStarted"});
+    EXPECT_EQ(
+        std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
+        std::vector<std::string>{"ScriptStarted"});
     ZRTERMINATE(h, 0);
 }
 
@@ -344,7 +456,8 @@ TEST_F(Automation, TextRepliesNeedRoomForTheirZero) {
 }
 
 TEST_F(Automation, RefusalsBusyServersAndBareAcknowledgementsFail) {
-    m_server.Script("GetVersion\tack\nGetRings\tnack\nGetPortMode\tbusy\nTextSend(a)\tnack\nTextSend(b)\tbusy\n");
+    m_server.Script(
+        "GetVersion\tack\nGetRings\tnack\nGetPortMode\tbusy\nTextSend(a)\tnack\nTextSend(b)\tbusy\n");
     Connect();
     char buffer[16];
     EXPECT_EQ(ZRGETVERSION(m_handle, sizeof buffer, buffer), -1);
@@ -422,8 +535,8 @@ TEST_F(Automation, AnIdleProcedureOrAQuitEndsTheWaitButGivesNoData) {
     EXPECT_LT(GetTickCount64() - start, 3000u);
     EXPECT_TRUE(m_server.Saw("REQUEST GetRings"));
     const auto requests = m_server.Requests();
-    EXPECT_EQ(requests, (std::vector<std::string>{"ScriptStarted", "TextSend(x)", "GetVersion", "TextSend(outer)", "TextSend(y)",
-                                        "GetRings"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"ScriptStarted", "TextSend(x)", "GetVersion",
+                                                  "TextSend(outer)", "TextSend(y)", "GetRings"}));
     m_server.Script("");
 }
 

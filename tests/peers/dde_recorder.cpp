@@ -64,7 +64,8 @@ std::string AtomText(ATOM atom) {
 }
 
 void PostAck(HWND client, WORD status, ATOM item) {
-    PostMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(g_window), PackDDElParam(WM_DDE_ACK, status, item));
+    PostMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(g_window),
+                 PackDDElParam(WM_DDE_ACK, status, item));
 }
 
 void PostData(HWND client, ATOM item, const std::vector<std::uint8_t>& data, bool ack_requested) {
@@ -88,7 +89,8 @@ void PutWord(std::vector<std::uint8_t>& out, long value) {
 
 void Answer(HWND client, ATOM item, const std::string& answer) {
     const auto colon = answer.find(':');
-    const std::string kind = answer.substr(0, colon), rest = colon == std::string::npos ? "" : answer.substr(colon + 1);
+    const std::string kind = answer.substr(0, colon),
+                      rest = colon == std::string::npos ? "" : answer.substr(colon + 1);
     std::vector<std::uint8_t> data;
     if (kind == "ack") return PostAck(client, kPositive, item);
     if (kind == "nack") return PostAck(client, 0, item);
@@ -135,7 +137,8 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         case WM_DDE_INITIATE: {
             const auto app = static_cast<ATOM>(LOWORD(lparam)), topic = static_cast<ATOM>(HIWORD(lparam));
             if (client == window) return 0;
-            if (lstrcmpiA(AtomText(app).c_str(), kApplication) || lstrcmpiA(AtomText(topic).c_str(), kTopic)) return 0;
+            if (lstrcmpiA(AtomText(app).c_str(), kApplication) || lstrcmpiA(AtomText(topic).c_str(), kTopic))
+                return 0;
             Record("INITIATE");
             SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(window),
                          MAKELPARAM(GlobalAddAtomA(kApplication), GlobalAddAtomA(kTopic)));
@@ -186,8 +189,8 @@ int main(int argc, char** argv) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "LkDdeRecorder";
     RegisterClassA(&wc);
-    g_window = CreateWindowExA(0, wc.lpszClassName, "dde recorder", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                               wc.hInstance, nullptr);
+    g_window = CreateWindowExA(0, wc.lpszClassName, "dde recorder", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                               nullptr, wc.hInstance, nullptr);
     if (!g_window) return 1;
     if (HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3])) {
         SetEvent(ready);
