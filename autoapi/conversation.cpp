@@ -408,8 +408,9 @@ LKAUTO Initialize(HWND owner, HINSTANCE caller, const char* command_line) {
 int Terminate(LKAUTO token) {
     Session* s = Find(token);
     if (!s) return kBadHandle;
-    if (s->busy) return kInProgress;
-    Request(token, std::string("ReleaseRemoteInput"), {});
+    // Called from inside a wait (an idle procedure, a dispatched message) the pending request
+    // cannot be joined by another; the conversation just ends and that wait returns -3.
+    if (!s->busy) Request(token, std::string("ReleaseRemoteInput"), {});
     s = Find(token);
     if (!s) return kOk;
     {

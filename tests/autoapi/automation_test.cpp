@@ -540,6 +540,24 @@ TEST_F(Automation, AnIdleProcedureOrAQuitEndsTheWaitButGivesNoData) {
     m_server.Script("");
 }
 
+int16_t __stdcall IdleTerminates() {
+    g_nested_result = ZRTERMINATE(g_idle_handle, 0);
+    return 0;
+}
+
+TEST_F(Automation, EndingTheConversationFromInsideAWaitEndsThatWait) {
+    m_server.Script("*\tsilent\n");
+    Connect();
+    g_idle_handle = m_handle;
+    g_nested_result = 99;
+    SCRIDLEPROC(m_handle, IdleTerminates);
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "x"), -3);
+    EXPECT_EQ(g_nested_result, 0);
+    EXPECT_TRUE(m_server.Saw("TERMINATE"));
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "y"), -3);
+    m_handle = 0;
+}
+
 TEST_F(Automation, AServerThatEndsTheConversationGivesTheHandleUp) {
     m_server.Script("GetVersion\tterminate\n");
     Connect();
