@@ -455,6 +455,30 @@ TEST_F(Automation, TextRepliesNeedRoomForTheirZero) {
     EXPECT_STREQ(buffer, "0123456789");
 }
 
+TEST_F(Automation, AReplyWithoutItsZeroIsCutAtTheBuffersEnd) {
+    m_server.Script("GetVersion\tfill:300\n");
+    Connect();
+    char buffer[300];
+    EXPECT_EQ(ZRGETVERSION(m_handle, sizeof buffer, buffer), 0);
+    EXPECT_EQ(std::strlen(buffer), 255u);
+}
+
+TEST_F(Automation, TheLongestTerminalWaitDoesNotWrapAround) {
+    m_server.Script("WaitForActivity(2147483000)\tlate:300:u16:1\n");
+    Connect();
+    EXPECT_EQ(ZRWAITFORACTIVITY(m_handle, 2147483000), 1);
+}
+
+TEST_F(Automation, AServerThatEndsTheConversationBetweenRequestsGivesTheHandleUp) {
+    m_server.Script("GetRings\tack-terminate\n*\tack\n");
+    Connect();
+    EXPECT_EQ(ZRGETRINGSFORANSWER(m_handle), -1);  // acknowledged, not answered
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "x"), -3);
+    EXPECT_TRUE(m_server.Saw("TERMINATE"));
+    EXPECT_EQ(ZRTERMINATE(m_handle, 0), -3);
+    m_handle = 0;
+}
+
 TEST_F(Automation, RefusalsBusyServersAndBareAcknowledgementsFail) {
     m_server.Script(
         "GetVersion\tack\nGetRings\tnack\nGetPortMode\tbusy\nTextSend(a)\tnack\nTextSend(b)\tbusy\n");
