@@ -582,6 +582,28 @@ TEST_F(Automation, EndingTheConversationFromInsideAWaitEndsThatWait) {
     m_handle = 0;
 }
 
+TEST_F(Automation, EveryItemAtomIsDeletedOnceSoNoSpellingOutlivesItsRequest) {
+    m_server.Script("TypeText(abc)\tsilent\n*\tack\n");
+    Connect();
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "xyz"), 0);
+    EXPECT_EQ(GlobalFindAtomA("TypeText(xyz)"), 0);
+
+    // An unanswered item is kept for its late answer, and goes with the conversation.
+    g_idle_result = 1;
+    SCRIDLEPROC(m_handle, IdleReturns);
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "abc"), 0);
+    SCRIDLEPROC(m_handle, nullptr);
+    EXPECT_NE(GlobalFindAtomA("TypeText(abc)"), 0);
+    EXPECT_EQ(ZRTERMINATE(m_handle, 0), 0);
+    m_handle = 0;
+    EXPECT_EQ(GlobalFindAtomA("TypeText(abc)"), 0);
+
+    // Atoms ignore case and keep their first spelling: a leaked one would rename this command.
+    Connect();
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "ABC"), 0);
+    EXPECT_EQ(m_server.Requests().back(), "TypeText(ABC)");
+}
+
 TEST_F(Automation, AServerThatEndsTheConversationGivesTheHandleUp) {
     m_server.Script("GetVersion\tterminate\n");
     Connect();
