@@ -286,7 +286,8 @@ Ended Pump(LKAUTO token, std::int64_t limit_ms, bool sleeping) {
         if (handled) continue;
         DWORD block = s->idle ? kIdlePollMs : kPollMs;
         if (limit_ms > 0) block = static_cast<DWORD>(std::min<std::int64_t>(block, limit_ms - elapsed));
-        MsgWaitForMultipleObjectsEx(0, nullptr, block, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Messages that the idle procedure leaves queued must not wake us again and again.
+        MsgWaitForMultipleObjectsEx(0, nullptr, block, QS_ALLINPUT, s->idle ? 0 : MWMO_INPUTAVAILABLE);
     }
 }
 
