@@ -286,7 +286,8 @@ Ended Pump(LKAUTO token, std::int64_t limit_ms, bool sleeping) {
         if (handled) continue;
         DWORD block = s->idle ? kIdlePollMs : kPollMs;
         if (limit_ms > 0) block = static_cast<DWORD>(std::min<std::int64_t>(block, limit_ms - elapsed));
-        MsgWaitForMultipleObjectsEx(0, nullptr, block, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Messages that the idle procedure leaves queued must not wake us again and again.
+        MsgWaitForMultipleObjectsEx(0, nullptr, block, QS_ALLINPUT, s->idle ? 0 : MWMO_INPUTAVAILABLE);
     }
 }
 
@@ -408,8 +409,9 @@ LKAUTO Initialize(HWND owner, HINSTANCE caller, const char* command_line) {
 int Terminate(LKAUTO token) {
     Session* s = Find(token);
     if (!s) return kBadHandle;
-    if (s->busy) return kInProgress;
-    Request(token, std::string("ReleaseRemoteInput"), {});
+    // Called from inside a wait (an idle procedure, a dispatched message) the pending request
+    // cannot be joined by another; the conversation just ends and that wait returns -3.
+    if (!s->busy) Request(token, std::string("ReleaseRemoteInput"), {});
     s = Find(token);
     if (!s) return kOk;
     {

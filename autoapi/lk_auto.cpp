@@ -143,64 +143,129 @@ LRESULT __stdcall SCRWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return lkauto::WindowProc(window, message, wparam, lparam);
 }
 
-#define LK_ACK0(name, text)               \
-    int16_t __stdcall name(LKAUTO h) {    \
-        return Ack(h, std::string(text)); \
-    }
-#define LK_ACK16(name, format)                        \
-    int16_t __stdcall name(LKAUTO h, int16_t value) { \
-        return Ack(h, Format(format, value));         \
-    }
-#define LK_ACKTEXT(name, format)                         \
-    int16_t __stdcall name(LKAUTO h, const char* text) { \
-        return Ack(h, Text(format, text));               \
-    }
+int16_t __stdcall ZRBLOCKREMOTEINPUT(LKAUTO h) {
+    return Ack(h, std::string("BlockRemoteInput"));
+}
+int16_t __stdcall ZRCLEAROUTPUTBUFFER(LKAUTO h) {
+    return Ack(h, std::string("ClearOutputBuffer"));
+}
+int16_t __stdcall ZRCLEARXFERDROPLIST(LKAUTO h) {
+    return Ack(h, std::string("ClearDropList"));
+}
+int16_t __stdcall ZRCLEARXFERSENDLIST(LKAUTO h) {
+    return Ack(h, std::string("ClearSendList"));
+}
+int16_t __stdcall ZRCLOSESESSION(LKAUTO h) {
+    return Ack(h, std::string("CloseSession"));
+}
+int16_t __stdcall ZRDISCONNECTSESSION(LKAUTO h) {
+    return Ack(h, std::string("DisconnectSession"));
+}
+int16_t __stdcall ZRRELEASEREMOTEINPUT(LKAUTO h) {
+    return Ack(h, std::string("ReleaseRemoteInput"));
+}
+int16_t __stdcall ZRRELOADPHONEBOOK(LKAUTO h) {
+    return Ack(h, std::string("ReloadPhonebook"));
+}
+int16_t __stdcall ZRSAVEPHONEBOOK(LKAUTO h) {
+    return Ack(h, std::string("SavePhonebook"));
+}
+int16_t __stdcall ZRSKIPCONNECTION(LKAUTO h) {
+    return Ack(h, std::string("SkipConnection"));
+}
 
-LK_ACK0(ZRBLOCKREMOTEINPUT, "BlockRemoteInput")
-LK_ACK0(ZRCLEAROUTPUTBUFFER, "ClearOutputBuffer")
-LK_ACK0(ZRCLEARXFERDROPLIST, "ClearDropList")
-LK_ACK0(ZRCLEARXFERSENDLIST, "ClearSendList")
-LK_ACK0(ZRCLOSESESSION, "CloseSession")
-LK_ACK0(ZRDISCONNECTSESSION, "DisconnectSession")
-LK_ACK0(ZRRELEASEREMOTEINPUT, "ReleaseRemoteInput")
-LK_ACK0(ZRRELOADPHONEBOOK, "ReloadPhonebook")
-LK_ACK0(ZRSAVEPHONEBOOK, "SavePhonebook")
-LK_ACK0(ZRSKIPCONNECTION, "SkipConnection")
-
-LK_ACK16(ZRCAPTURECONTROL, "CaptureControl(%d)")
-LK_ACK16(ZRCAPTURETOPRINTERCONTROL, "PrinterControl(%d)")
-LK_ACK16(ZRCONNECTSESSION, "ConnectSession(%d)")
-LK_ACK16(ZRHIDEINPUT, "HideInput(%d)")
-LK_ACK16(ZRSELECTDIALINGPREFIX, "SelectPrefix(%d)")
-LK_ACK16(ZRSETADLOVERRIDE, "SetAdlOverride(%d)")
-LK_ACK16(ZRSETDISPLAY, "SetPhonebookMode(%d)")
-LK_ACK16(ZRSETECHO, "SetEcho(%d)")
-LK_ACK16(ZRSETLOCALECHO, "SetLocalEcho(%d)")
-LK_ACK16(ZRSETMESSAGETIMER, "SetMessageTimer(%d)")
-LK_ACK16(ZRSETPORTMODE, "SetPortMode(%d)")
-LK_ACK16(ZRSETPULSETONE, "SetPulseTone(%d)")
-LK_ACK16(ZRSETRINGSFORANSWER, "SetRings(%d)")
-LK_ACK16(ZRSIZELINKORA, "SizeZR(%d)")
-LK_ACK16(ZRSIZEPHONEBOOK, "SizePB(%d)")
-LK_ACK16(ZRSIZESESSION, "SizeSession(%d)")
-LK_ACK16(ZRSETSTRIPTO7BITS, "StripTo7Bits(%d)")
-LK_ACK16(ZRXFERDROPSEND, "SendDropList(%d)")
+int16_t __stdcall ZRCAPTURECONTROL(LKAUTO h, int16_t value) {
+    return Ack(h, Format("CaptureControl(%d)", value));
+}
+int16_t __stdcall ZRCAPTURETOPRINTERCONTROL(LKAUTO h, int16_t value) {
+    return Ack(h, Format("PrinterControl(%d)", value));
+}
+int16_t __stdcall ZRCONNECTSESSION(LKAUTO h, int16_t value) {
+    return Ack(h, Format("ConnectSession(%d)", value));
+}
+int16_t __stdcall ZRHIDEINPUT(LKAUTO h, int16_t value) {
+    return Ack(h, Format("HideInput(%d)", value));
+}
+int16_t __stdcall ZRSELECTDIALINGPREFIX(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SelectPrefix(%d)", value));
+}
+int16_t __stdcall ZRSETADLOVERRIDE(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetAdlOverride(%d)", value));
+}
+int16_t __stdcall ZRSETDISPLAY(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetPhonebookMode(%d)", value));
+}
+int16_t __stdcall ZRSETECHO(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetEcho(%d)", value));
+}
+int16_t __stdcall ZRSETLOCALECHO(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetLocalEcho(%d)", value));
+}
+int16_t __stdcall ZRSETMESSAGETIMER(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetMessageTimer(%d)", value));
+}
+int16_t __stdcall ZRSETPORTMODE(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetPortMode(%d)", value));
+}
+int16_t __stdcall ZRSETPULSETONE(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetPulseTone(%d)", value));
+}
+int16_t __stdcall ZRSETRINGSFORANSWER(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SetRings(%d)", value));
+}
+int16_t __stdcall ZRSIZELINKORA(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SizeZR(%d)", value));
+}
+int16_t __stdcall ZRSIZEPHONEBOOK(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SizePB(%d)", value));
+}
+int16_t __stdcall ZRSIZESESSION(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SizeSession(%d)", value));
+}
+int16_t __stdcall ZRSETSTRIPTO7BITS(LKAUTO h, int16_t value) {
+    return Ack(h, Format("StripTo7Bits(%d)", value));
+}
+int16_t __stdcall ZRXFERDROPSEND(LKAUTO h, int16_t value) {
+    return Ack(h, Format("SendDropList(%d)", value));
+}
 
 int16_t __stdcall ZRSETLOCALDISPLAY(LKAUTO h, int16_t value) {
     return Ack(h, Format("SetLocalDisplay(%ld)", static_cast<long>(value)));
 }
 
-LK_ACKTEXT(ZRCOMDRIVERSPECIAL, "ComDriverSpecial(%s)")
-LK_ACKTEXT(ZRMENUSTRING, "MenuString(%s)")
-LK_ACKTEXT(ZRSETCAPTUREFILENAME, "SetCaptureFile(%s)")
-LK_ACKTEXT(ZRSETEMULATOR, "SetEmulator(%s)")
-LK_ACKTEXT(ZRSETLOGFILENAME, "SetLogFile(%s)")
-LK_ACKTEXT(ZRSETLOGONTASK, "SetLogonScript(%s)")
-LK_ACKTEXT(ZRSETPORTNAME, "SetPortName(%s)")
-LK_ACKTEXT(ZRSETPORTTYPE, "SetPortType(%s)")
-LK_ACKTEXT(ZRTEXTSEND, "TextSend(%s)")
-LK_ACKTEXT(ZRWRITELOGENTRY, "WriteLog(%s)")
-LK_ACKTEXT(ZRXFERADDTOSENDLIST, "AddToSendList(%s)")
+int16_t __stdcall ZRCOMDRIVERSPECIAL(LKAUTO h, const char* text) {
+    return Ack(h, Text("ComDriverSpecial(%s)", text));
+}
+int16_t __stdcall ZRMENUSTRING(LKAUTO h, const char* text) {
+    return Ack(h, Text("MenuString(%s)", text));
+}
+int16_t __stdcall ZRSETCAPTUREFILENAME(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetCaptureFile(%s)", text));
+}
+int16_t __stdcall ZRSETEMULATOR(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetEmulator(%s)", text));
+}
+int16_t __stdcall ZRSETLOGFILENAME(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetLogFile(%s)", text));
+}
+int16_t __stdcall ZRSETLOGONTASK(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetLogonScript(%s)", text));
+}
+int16_t __stdcall ZRSETPORTNAME(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetPortName(%s)", text));
+}
+int16_t __stdcall ZRSETPORTTYPE(LKAUTO h, const char* text) {
+    return Ack(h, Text("SetPortType(%s)", text));
+}
+int16_t __stdcall ZRTEXTSEND(LKAUTO h, const char* text) {
+    return Ack(h, Text("TextSend(%s)", text));
+}
+int16_t __stdcall ZRWRITELOGENTRY(LKAUTO h, const char* text) {
+    return Ack(h, Text("WriteLog(%s)", text));
+}
+int16_t __stdcall ZRXFERADDTOSENDLIST(LKAUTO h, const char* text) {
+    return Ack(h, Text("AddToSendList(%s)", text));
+}
 
 int16_t __stdcall ZRTYPETEXT(LKAUTO h, int16_t, const char* text) {
     return Ack(h, Text("TypeText(%s)", text));
@@ -340,28 +405,45 @@ int32_t __stdcall ZROPENSESSION(LKAUTO h, const char* session_file) {
     return Long(h, Text("CreateSession(%s)", session_file), {0, kOpenSessionExtra});
 }
 
-#define LK_TEXT0(name, text)                                        \
-    int16_t __stdcall name(LKAUTO h, uint16_t size, char* buffer) { \
-        return TextReply(h, std::string(text), size, buffer);       \
-    }
-#define LK_TEXT16(name, format)                                                    \
-    int16_t __stdcall name(LKAUTO h, int16_t value, uint16_t size, char* buffer) { \
-        return TextReply(h, Format(format, value), size, buffer);                  \
-    }
-
-LK_TEXT0(ZRGETCAPTUREFILENAME, "GetCaptureFile")
-LK_TEXT0(ZRGETEMULATOR, "GetEmulator")
-LK_TEXT0(ZRGETLOGFILENAME, "GetLogFile")
-LK_TEXT0(ZRGETPORTNAME, "GetPortName")
-LK_TEXT0(ZRGETPORTTYPE, "GetPortType")
-LK_TEXT0(ZRGETVERSION, "GetVersion")
-LK_TEXT16(ZRGETDIALINGPREFIX, "GetPrefix(%d)")
-LK_TEXT16(ZRGETPHONEBOOKENTRY, "GetPhonebookEntry(0,%d)")
-LK_TEXT16(ZRGETSELECTEDPHONEBOOKENTRY, "GetPhonebookEntry(1,%d)")
-LK_TEXT16(ZRGETSESSIONDATASTRING, "GetDataString(%d)")
-LK_TEXT16(ZRGETXFERDIRECTORY, "GetXferDirectory(%d)")
-LK_TEXT16(ZRGETXFERDROPLIST, "GetDropList(%d)")
-LK_TEXT16(ZRGETXFERSENDLIST, "GetSendList(%d)")
+int16_t __stdcall ZRGETCAPTUREFILENAME(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetCaptureFile"), size, buffer);
+}
+int16_t __stdcall ZRGETEMULATOR(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetEmulator"), size, buffer);
+}
+int16_t __stdcall ZRGETLOGFILENAME(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetLogFile"), size, buffer);
+}
+int16_t __stdcall ZRGETPORTNAME(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetPortName"), size, buffer);
+}
+int16_t __stdcall ZRGETPORTTYPE(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetPortType"), size, buffer);
+}
+int16_t __stdcall ZRGETVERSION(LKAUTO h, uint16_t size, char* buffer) {
+    return TextReply(h, std::string("GetVersion"), size, buffer);
+}
+int16_t __stdcall ZRGETDIALINGPREFIX(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetPrefix(%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETPHONEBOOKENTRY(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetPhonebookEntry(0,%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETSELECTEDPHONEBOOKENTRY(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetPhonebookEntry(1,%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETSESSIONDATASTRING(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetDataString(%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETXFERDIRECTORY(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetXferDirectory(%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETXFERDROPLIST(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetDropList(%d)", value), size, buffer);
+}
+int16_t __stdcall ZRGETXFERSENDLIST(LKAUTO h, int16_t value, uint16_t size, char* buffer) {
+    return TextReply(h, Format("GetSendList(%d)", value), size, buffer);
+}
 
 int16_t __stdcall ZRGETPORTPREFS(LKAUTO h, uint16_t type_size, char* type, uint16_t name_size, char* name,
                                  uint16_t device_size, char* device) {

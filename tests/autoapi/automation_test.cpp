@@ -455,6 +455,30 @@ TEST_F(Automation, TextRepliesNeedRoomForTheirZero) {
     EXPECT_STREQ(buffer, "0123456789");
 }
 
+TEST_F(Automation, AReplyWithoutItsZeroIsCutAtTheBuffersEnd) {
+    m_server.Script("GetVersion\tfill:300\n");
+    Connect();
+    char buffer[300];
+    EXPECT_EQ(ZRGETVERSION(m_handle, sizeof buffer, buffer), 0);
+    EXPECT_EQ(std::strlen(buffer), 255u);
+}
+
+TEST_F(Automation, TheLongestTerminalWaitDoesNotWrapAround) {
+    m_server.Script("WaitForActivity(2147483000)\tlate:300:u16:1\n");
+    Connect();
+    EXPECT_EQ(ZRWAITFORACTIVITY(m_handle, 2147483000), 1);
+}
+
+TEST_F(Automation, AServerThatEndsTheConversationBetweenRequestsGivesTheHandleUp) {
+    m_server.Script("GetRings\tack-terminate\n*\tack\n");
+    Connect();
+    EXPECT_EQ(ZRGETRINGSFORANSWER(m_handle), -1);  // acknowledged, not answered
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "x"), -3);
+    EXPECT_TRUE(m_server.Saw("TERMINATE"));
+    EXPECT_EQ(ZRTERMINATE(m_handle, 0), -3);
+    m_handle = 0;
+}
+
 TEST_F(Automation, RefusalsBusyServersAndBareAcknowledgementsFail) {
     m_server.Script(
         "GetVersion\tack\nGetRings\tnack\nGetPortMode\tbusy\nTextSend(a)\tnack\nTextSend(b)\tbusy\n");
@@ -538,6 +562,46 @@ TEST_F(Automation, AnIdleProcedureOrAQuitEndsTheWaitButGivesNoData) {
     EXPECT_EQ(requests, (std::vector<std::string>{"ScriptStarted", "TextSend(x)", "GetVersion",
                                                   "TextSend(outer)", "TextSend(y)", "GetRings"}));
     m_server.Script("");
+}
+
+int16_t __stdcall IdleTerminates() {
+    g_nested_result = ZRTERMINATE(g_idle_handle, 0);
+    return 0;
+}
+
+TEST_F(Automation, EndingTheConversationFromInsideAWaitEndsThatWait) {
+    m_server.Script("*\tsilent\n");
+    Connect();
+    g_idle_handle = m_handle;
+    g_nested_result = 99;
+    SCRIDLEPROC(m_handle, IdleTerminates);
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "x"), -3);
+    EXPECT_EQ(g_nested_result, 0);
+    EXPECT_TRUE(m_server.Saw("TERMINATE"));
+    EXPECT_EQ(ZRTEXTSEND(m_handle, "y"), -3);
+    m_handle = 0;
+}
+
+TEST_F(Automation, EveryItemAtomIsDeletedOnceSoNoSpellingOutlivesItsRequest) {
+    m_server.Script("TypeText(abc)\tsilent\n*\tack\n");
+    Connect();
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "xyz"), 0);
+    EXPECT_EQ(GlobalFindAtomA("TypeText(xyz)"), 0);
+
+    // An unanswered item is kept for its late answer, and goes with the conversation.
+    g_idle_result = 1;
+    SCRIDLEPROC(m_handle, IdleReturns);
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "abc"), 0);
+    SCRIDLEPROC(m_handle, nullptr);
+    EXPECT_NE(GlobalFindAtomA("TypeText(abc)"), 0);
+    EXPECT_EQ(ZRTERMINATE(m_handle, 0), 0);
+    m_handle = 0;
+    EXPECT_EQ(GlobalFindAtomA("TypeText(abc)"), 0);
+
+    // Atoms ignore case and keep their first spelling: a leaked one would rename this command.
+    Connect();
+    EXPECT_EQ(ZRTYPETEXT(m_handle, 0, "ABC"), 0);
+    EXPECT_EQ(m_server.Requests().back(), "TypeText(ABC)");
 }
 
 TEST_F(Automation, AServerThatEndsTheConversationGivesTheHandleUp) {

@@ -5,7 +5,8 @@
 //
 // The script is read again for every request; each line is "command<TAB>answer", where the
 // command "*" stands for any other. Answers:
-//   ack | nack | busy | silent | terminate | die
+//   ack | nack | busy | silent | terminate | die | ack-terminate (acknowledges, then ends)
+//   fill:N (N bytes of 'x' and no terminating zero)
 //   u16:N | u32:N | text:TEXT | ackreq-text:TEXT | words:N,N,... | input:N,TEXT
 //   late:MS:ANSWER   (the answer MS milliseconds later)
 // Record lines: "INITIATE", "REQUEST <text>", "TERMINATE", "ACK <status>".
@@ -101,6 +102,11 @@ void Answer(HWND client, ATOM item, const std::string& answer) {
         return;
     }
     if (kind == "die") ExitProcess(3);
+    if (kind == "ack-terminate") {
+        PostAck(client, kPositive, item);
+        PostMessageA(client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(g_window), 0);
+        return;
+    }
     if (kind == "late") {
         const auto second = rest.find(':');
         const UINT_PTR id = g_next_timer++;
@@ -117,6 +123,8 @@ void Answer(HWND client, ATOM item, const std::string& answer) {
     } else if (kind == "text" || kind == "ackreq-text") {
         data.assign(rest.begin(), rest.end());
         data.push_back(0);
+    } else if (kind == "fill") {
+        data.assign(static_cast<std::size_t>(std::atoi(rest.c_str())), 'x');
     } else if (kind == "words") {
         std::stringstream in(rest);
         std::string value;
