@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""A real SSL 2.0 server for the client's end-to-end tests, on another implementation.
+
+    ssl2_server.py WORKDIR PORT MODE
+
+Makes a root and a server certificate in WORKDIR (root.der, the root to trust), then serves
+SSL 2.0 on 127.0.0.1:PORT as an echo server. Every byte a client sends is appended, as hex,
+to WORKDIR/received.txt, one line per connection. MODE:
+    ok          certificate for "localhost", valid now, signed by the root
+    wrong-name  certificate for "elsewhere.example"
+    expired     certificate that ran out yesterday
+    untrusted   certificate signed by a root that is not written out
+    tamper      as ok, but one bit of every echoed record is flipped on the way out
+The server ends when WORKDIR is removed, when the process that started it is gone, or after
+two minutes. Its output goes to WORKDIR/server.log, so it holds none of its starter's streams.
+"""
+import datetime
+import os
+import socket
+import sys
+import threading
+import time
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+
+LIFETIME_SECONDS = 120
+
+
+def name(common_name):
+    return x509.Name([x509.NameAttribute(NameOID.ORGANIZATION_NAME, "Loopback Tests"),
+                      x509.NameAttribute(NameOID.COMMON_NAME, common_name)])
+
+
+def certificate(subject, key, issuer, issuer_key, ca, not_before, not_after):
+    builder = (x509.CertificateBuilder().subject_name(name(subject)).issuer_name(name(issuer))
+               .public_key(key.public_key()).serial_number(x509.random_serial_number())
+               .not_valid_before(not_before).not_valid_after(not_after)
+               .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
+    return builder.sign(issuer_key, hashes.SHA256())
+
+
+def make_certificates(workdir, mode):
+    now = datetime.datetime.utcnow()
+    day = datetime.timedelta(days=1)
+    root_key = rsa.generate_private_key(65537, 1024)
+    root = certificate("Loopback Root", root_key, "Loopback Root", root_key, True, now - 30 * day, now + 30 * day)
+    issuer, issuer_key = "Loopback Root", root_key
+    if mode == "untrusted":
+        issuer_key = rsa.generate_private_key(65537, 1024)
+        issuer = "Stranger Root"
+    subject = "elsewhere.example" if mode == "wrong-name" else "localhost"
+    not_before, not_after = now - day, now + 10 * day
+    if mode == "expired":
+        not_before, not_after = now - 10 * day, now - day
+    key = rsa.generate_private_key(65537, 1024)
+    leaf = certificate(subject, key, issuer, issuer_key, False, not_before, not_after)
+    with open(os.path.join(workdir, "server.pem"), "wb") as f:
+        f.write(leaf.public_bytes(serialization.Encoding.PEM))
+    with open(os.path.join(workdir, "server.key"), "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.TraditionalOpenSSL,
+                                  serialization.NoEncryption()))
+    # Written last: its presence tells the test that the server is about to listen.
+    with open(os.path.join(workdir, "root.der.tmp"), "wb") as f:
+        f.write(root.public_bytes(serialization.Encoding.DER))
+    os.replace(os.path.join(workdir, "root.der.tmp"), os.path.join(workdir, "root.der"))
+
+
+class RecordingConnection:
+    """The accepted socket, recording what the client sends and optionally spoiling replies."""
+
+    def __init__(self, conn, log_path, tamper):
+        self._conn = conn
+        self._log_path = log_path
+        self._tamper = tamper
+        self._sends = 0
+        with open(self._log_path, "a") as f:
+            f.write("\n")
+
+    def recv(self, *args, **kwargs):
+        data = self._conn.recv(*args, **kwargs)
+        with open(self._log_path, "a") as f:
+            f.write(data.hex())
+        return data
+
+    def send(self, data, *args, **kwargs):
+        self._sends += 1
+        # SERVER-HELLO, SERVER-VERIFY and SERVER-FINISHED go first; then the echoes.
+        if self._tamper and self._sends > 3 and data:
+            data = data[:-1] + bytes([data[-1] ^ 0x01])
+        return self._conn.send(data, *args, **kwargs)
+
+    def sendall(self, data, *args, **kwargs):
+        return self.send(data, *args, **kwargs)
+
+    def __getattr__(self, attribute):
+        return getattr(self._conn, attribute)
+
+
+def main():
+    workdir, port, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    parent = os.getppid()
+    log = os.open(os.path.join(workdir, "server.log"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.dup2(log, 1)
+    os.dup2(log, 2)
+    make_certificates(workdir, mode)
+    log_path = os.path.join(workdir, "received.txt")
+
+    plain_accept = socket.socket.accept
+
+    def accept(self):
+        conn, addr = plain_accept(self)
+        return RecordingConnection(conn, log_path, mode == "tamper"), addr
+
+    socket.socket.accept = accept
+
+    from scapy.layers.tls.automaton_srv import TLSServerAutomaton
+
+    server = TLSServerAutomaton(server="127.0.0.1", sport=port, mycert=os.path.join(workdir, "server.pem"),
+                                mykey=os.path.join(workdir, "server.key"), is_echo_server=True,
+                                max_client_idle_time=10, verbose=False)
+    threading.Thread(target=server.run, daemon=True).start()
+    started = time.monotonic()
+    while (os.path.isdir(workdir) and os.getppid() == parent and
+           time.monotonic() - started < LIFETIME_SECONDS):
+        time.sleep(0.2)
+
+
+if __name__ == "__main__":
+    main()
