@@ -11,6 +11,8 @@ to WORKDIR/received.txt, one line per connection. MODE:
     expired     certificate that ran out yesterday
     untrusted   certificate signed by a root that is not written out
     tamper      as ok, but one bit of every echoed record is flipped on the way out
+    tls         a present-day TLS server (Python's own TLS) with the ok certificate, in place of
+                the SSL 2.0 one
 The server ends when WORKDIR is removed, when the process that started it is gone, or after
 two minutes. Its output goes to WORKDIR/server.log, so it holds none of its starter's streams.
 """
@@ -55,7 +57,8 @@ def make_certificates(workdir, mode):
     not_before, not_after = now - day, now + 10 * day
     if mode == "expired":
         not_before, not_after = now - 10 * day, now - day
-    key = rsa.generate_private_key(65537, 1024)
+    # Present-day TLS refuses keys below 2048 bits.
+    key = rsa.generate_private_key(65537, 2048 if mode == "tls" else 1024)
     leaf = certificate(subject, key, issuer, issuer_key, False, not_before, not_after)
     with open(os.path.join(workdir, "server.pem"), "wb") as f:
         f.write(leaf.public_bytes(serialization.Encoding.PEM))
@@ -110,24 +113,50 @@ def main():
     make_certificates(workdir, mode)
     log_path = os.path.join(workdir, "received.txt")
 
-    plain_accept = socket.socket.accept
+    if mode == "tls":
+        threading.Thread(target=serve_tls, args=(workdir, port), daemon=True).start()
+    else:
+        plain_accept = socket.socket.accept
 
-    def accept(self):
-        conn, addr = plain_accept(self)
-        return RecordingConnection(conn, log_path, mode == "tamper"), addr
+        def accept(self):
+            conn, addr = plain_accept(self)
+            return RecordingConnection(conn, log_path, mode == "tamper"), addr
 
-    socket.socket.accept = accept
+        # The server's automaton accepts by itself; this is where its connections can be watched.
+        socket.socket.accept = accept
+        serve_ssl2(workdir, port)
+    started = time.monotonic()
+    while (os.path.isdir(workdir) and os.getppid() == parent and
+           time.monotonic() - started < LIFETIME_SECONDS):
+        time.sleep(0.2)
 
+
+def serve_tls(workdir, port):
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(workdir, "server.pem"), os.path.join(workdir, "server.key"))
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(1)
+    while True:
+        conn, _ = listener.accept()
+        try:
+            with context.wrap_socket(conn, server_side=True) as secure:
+                secure.recv(1024)
+        except (ssl.SSLError, OSError) as error:
+            print("handshake refused:", error, flush=True)
+        finally:
+            conn.close()
+
+
+def serve_ssl2(workdir, port):
     from scapy.layers.tls.automaton_srv import TLSServerAutomaton
 
     server = TLSServerAutomaton(server="127.0.0.1", sport=port, mycert=os.path.join(workdir, "server.pem"),
                                 mykey=os.path.join(workdir, "server.key"), is_echo_server=True,
                                 max_client_idle_time=10, verbose=False)
     threading.Thread(target=server.run, daemon=True).start()
-    started = time.monotonic()
-    while (os.path.isdir(workdir) and os.getppid() == parent and
-           time.monotonic() - started < LIFETIME_SECONDS):
-        time.sleep(0.2)
 
 
 if __name__ == "__main__":

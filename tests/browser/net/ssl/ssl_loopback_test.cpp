@@ -305,4 +305,17 @@ TEST_F(SslLoopbackTest, ChangedRecordFailsItsMac) {
     EXPECT_TRUE(connection.data.empty());
 }
 
+TEST_F(SslLoopbackTest, PresentDayTlsServerFailsTheConnectPhase) {
+    Ssl2Server server("tls");
+    const Bytes root = server.WaitForRoot();
+    ASSERT_FALSE(root.empty()) << "the server did not start";
+    InstallRoot(root);
+    LoopbackConnection connection(server.Port());
+    EXPECT_FALSE(connection.Open());
+    // A connect-phase failure is what brings up the network warning dialog with its retry.
+    ASSERT_EQ(connection.errors.size(), 1u);
+    EXPECT_EQ(connection.errors[0], std::make_pair(kWsaConnectionAborted, SocketPhase::Connect));
+    EXPECT_TRUE(connection.data.empty());
+}
+
 }  // namespace
