@@ -91,7 +91,7 @@ private:
 
     void ReplaceEngine(std::unique_ptr<CSslEngine> engine);
     void FlushOutput();
-    void DeliverData(const CSslEngine* engine);
+    void DeliverData(CSslEngine* engine);
 
     ISslSocketBase& m_socket;
     ISslSecureHooks& m_hooks;

@@ -119,11 +119,11 @@ TEST_F(SslEngineTest, ChangedRecordFailsItsMac) {
     EXPECT_EQ(engine.Feed(server.Encrypt(Text("more"))), kSslNotAccepting);
 }
 
-TEST_F(SslEngineTest, ReplayedRecordFailsOnTheSequenceNumber) {
+TEST_F(SslEngineTest, ReplayedRecordFails) {
     CSslEngine engine;
     ASSERT_TRUE(Handshake(engine));
     const Bytes record = server.Encrypt(Text("once"));
-    // The same bytes again: decrypted with the next key stream and the next number.
+    // The same bytes again meet the next key stream and the next sequence number.
     ASSERT_EQ(engine.Feed(record), kSslOk);
     EXPECT_NE(engine.Feed(record), kSslOk);
 }
