@@ -130,7 +130,7 @@ TEST_F(SslEngineTest, ReplayedRecordFails) {
 
 struct CertificateCase {
     const char* name;
-    CertificateSpec spec;
+    CertificateFields fields;
     bool otherRoot;
 };
 
@@ -144,7 +144,7 @@ TEST_F(SslEngineTest, UnacceptableCertificateEndsBeforeMasterKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Pkey issuer = c.otherRoot ? NewRsaKey(1024) : m_rootKey;
-        server.certificate = MakeCertificate(c.spec, server.key, issuer);
+        server.certificate = MakeCertificate(c.fields, server.key, issuer);
         CSslEngine engine;
         ASSERT_EQ(engine.Start(kPeer, 2), kSslOk);
         const auto hello = TakeRecords(engine);
