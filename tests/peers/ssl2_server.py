@@ -13,6 +13,9 @@ to WORKDIR/received.txt, one line per connection. MODE:
     tamper      as ok, but one bit of every echoed record is flipped on the way out
     tls         a present-day TLS server (Python's own TLS) with the ok certificate, in place of
                 the SSL 2.0 one
+    resume      as ok, on a small SSL 2.0 server of this file (RSA, RC4 and MD5 from Python's
+                libraries) that keeps sessions and resumes them; it writes "new" or "resumed"
+                for each handshake to WORKDIR/sessions.txt
 The server ends when WORKDIR is removed, when the process that started it is gone, or after
 two minutes. Its output goes to WORKDIR/server.log, so it holds none of its starter's streams.
 """
@@ -88,15 +91,18 @@ class RecordingConnection:
             f.write(data.hex())
         return data
 
-    def send(self, data, *args, **kwargs):
+    def _spoil(self, data):
         self._sends += 1
         # SERVER-HELLO, SERVER-VERIFY and SERVER-FINISHED go first; then the echoes.
         if self._tamper and self._sends > 3 and data:
             data = data[:-1] + bytes([data[-1] ^ 0x01])
-        return self._conn.send(data, *args, **kwargs)
+        return data
+
+    def send(self, data, *args, **kwargs):
+        return self._conn.send(self._spoil(data), *args, **kwargs)
 
     def sendall(self, data, *args, **kwargs):
-        return self.send(data, *args, **kwargs)
+        return self._conn.sendall(self._spoil(data), *args, **kwargs)
 
     def __getattr__(self, attribute):
         return getattr(self._conn, attribute)
@@ -115,6 +121,8 @@ def main():
 
     if mode == "tls":
         threading.Thread(target=serve_tls, args=(workdir, port), daemon=True).start()
+    elif mode == "resume":
+        threading.Thread(target=serve_resuming, args=(workdir, port, log_path), daemon=True).start()
     else:
         plain_accept = socket.socket.accept
 
@@ -146,6 +154,116 @@ def serve_tls(workdir, port):
                 secure.recv(1024)
         except (ssl.SSLError, OSError) as error:
             print("handshake refused:", error, flush=True)
+        finally:
+            conn.close()
+
+
+def read_record(conn):
+    header = b""
+    while len(header) < 2:
+        chunk = conn.recv(2 - len(header))
+        if not chunk:
+            raise EOFError
+        header += chunk
+    if not header[0] & 0x80:
+        raise ValueError("three-byte header")
+    length = (header[0] & 0x7F) << 8 | header[1]
+    body = b""
+    while len(body) < length:
+        chunk = conn.recv(length - len(body))
+        if not chunk:
+            raise EOFError
+        body += chunk
+    return body
+
+
+def record(body):
+    return bytes([0x80 | len(body) >> 8, len(body) & 0xFF]) + body
+
+
+def u16(value):
+    return value.to_bytes(2, "big")
+
+
+class Ssl2Keys:
+    def __init__(self, master, challenge, connection_id, client_sequence, server_sequence):
+        import hashlib
+        from cryptography.hazmat.primitives.ciphers import Cipher
+        try:
+            from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+        except ImportError:
+            from cryptography.hazmat.primitives.ciphers.algorithms import ARC4
+        self._md5 = lambda data: hashlib.md5(data).digest()
+        self.write_key = self._md5(master + b"0" + challenge + connection_id)
+        self.read_key = self._md5(master + b"1" + challenge + connection_id)
+        self._write = Cipher(ARC4(self.write_key), mode=None).encryptor()
+        self._read = Cipher(ARC4(self.read_key), mode=None).decryptor()
+        self.client_sequence = client_sequence
+        self.server_sequence = server_sequence
+
+    def seal(self, data):
+        mac = self._md5(self.write_key + data + self.server_sequence.to_bytes(4, "big"))
+        self.server_sequence += 1
+        return record(self._write.update(mac + data))
+
+    def open(self, body):
+        plain = self._read.update(body)
+        mac, data = plain[:16], plain[16:]
+        expected = self._md5(self.read_key + data + self.client_sequence.to_bytes(4, "big"))
+        self.client_sequence += 1
+        if mac != expected:
+            raise ValueError("bad MAC")
+        return data
+
+
+def serve_resuming(workdir, port, log_path):
+    from cryptography.hazmat.primitives.asymmetric import padding
+    with open(os.path.join(workdir, "server.pem"), "rb") as f:
+        leaf = x509.load_pem_x509_certificate(f.read()).public_bytes(serialization.Encoding.DER)
+    with open(os.path.join(workdir, "server.key"), "rb") as f:
+        key = serialization.load_pem_private_key(f.read(), password=None)
+    sessions = {}
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(1)
+    while True:
+        conn, _ = listener.accept()
+        conn = RecordingConnection(conn, log_path, False)
+        try:
+            hello = read_record(conn)
+            specs_length, sid_length, challenge_length = (int.from_bytes(hello[i:i + 2], "big") for i in (3, 5, 7))
+            offered = hello[9 + specs_length:9 + specs_length + sid_length]
+            challenge = hello[9 + specs_length + sid_length:9 + specs_length + sid_length + challenge_length]
+            connection_id = os.urandom(16)
+            if offered in sessions:
+                session_id, master = offered, sessions[offered]
+                conn.sendall(record(b"\x04\x01\x00" + u16(2) + u16(0) + u16(0) + u16(16) + connection_id))
+                client_sequence = 1
+                kind = "resumed"
+            else:
+                specs = bytes([0x02, 0x00, 0x80])
+                conn.sendall(record(b"\x04\x00\x01" + u16(2) + u16(len(leaf)) + u16(len(specs)) + u16(16) +
+                                    leaf + specs + connection_id))
+                master_key = read_record(conn)
+                clear_length, encrypted_length = (int.from_bytes(master_key[i:i + 2], "big") for i in (4, 6))
+                clear = master_key[10:10 + clear_length]
+                encrypted = master_key[10 + clear_length:10 + clear_length + encrypted_length]
+                master = clear + key.decrypt(encrypted, padding.PKCS1v15())
+                session_id = os.urandom(16)
+                client_sequence = 2
+                kind = "new"
+            keys = Ssl2Keys(master, challenge, connection_id, client_sequence, 1)
+            if keys.open(read_record(conn)) != b"\x03" + connection_id:
+                raise ValueError("bad CLIENT-FINISHED")
+            conn.sendall(keys.seal(b"\x05" + challenge) + keys.seal(b"\x06" + session_id))
+            sessions[session_id] = master
+            with open(os.path.join(workdir, "sessions.txt"), "a") as f:
+                f.write(kind + "\n")
+            while True:
+                conn.sendall(keys.seal(keys.open(read_record(conn))))
+        except (EOFError, ValueError, OSError) as error:
+            print("connection ended:", error, flush=True)
         finally:
             conn.close()
 

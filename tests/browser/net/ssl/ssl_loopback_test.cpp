@@ -103,6 +103,14 @@ public:
         return connections;
     }
 
+    // "new" or "resumed" for each handshake of the resuming server.
+    std::vector<std::string> Sessions() const {
+        std::ifstream in(m_dir / "sessions.txt");
+        std::vector<std::string> kinds;
+        for (std::string line; std::getline(in, line);) kinds.push_back(line);
+        return kinds;
+    }
+
     std::uint16_t Port() const { return m_port; }
 
 private:
@@ -236,7 +244,7 @@ const Bytes kHelloStart = {0x80, 0x1C, 0x01, 0x00, 0x02, 0x00, 0x03,
                            0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x80};
 constexpr std::size_t kHelloSize = 2 + 0x1C;
 
-TEST_F(SslLoopbackTest, FetchesOverARealServerAndResumesWithin100Seconds) {
+TEST_F(SslLoopbackTest, FetchesOverARealServerAndOffersTheSessionAgain) {
     Ssl2Server server("ok");
     const Bytes root = server.WaitForRoot();
     ASSERT_FALSE(root.empty()) << "the server did not start";
@@ -260,7 +268,8 @@ TEST_F(SslLoopbackTest, FetchesOverARealServerAndResumesWithin100Seconds) {
     ASSERT_EQ(received.size(), 2u);
     ASSERT_GE(received[0].size(), kHelloSize);
     EXPECT_EQ(Bytes(received[0].begin(), received[0].begin() + 14), kHelloStart);
-    // The second hello offers the 16-byte session id the server gave the first connection.
+    // The second hello offers the 16-byte session id the server gave the first connection; this
+    // server keeps no sessions, so the handshake runs in full again.
     const Bytes& again = received[1];
     ASSERT_GE(again.size(), kHelloSize + 16);
     EXPECT_EQ(again[0], 0x80);
@@ -270,6 +279,31 @@ TEST_F(SslLoopbackTest, FetchesOverARealServerAndResumesWithin100Seconds) {
     // Fresh challenges on every connection.
     EXPECT_NE(Bytes(received[0].begin() + 14, received[0].begin() + kHelloSize),
               Bytes(again.begin() + 14 + 16, again.begin() + kHelloSize + 16));
+}
+
+TEST_F(SslLoopbackTest, SecondConnectionWithin100SecondsResumes) {
+    Ssl2Server server("resume");
+    const Bytes root = server.WaitForRoot();
+    ASSERT_FALSE(root.empty()) << "the server did not start";
+    InstallRoot(root);
+    const std::string request = "GET /picture.gif HTTP/1.0\r\n\r\n";
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        LoopbackConnection connection(server.Port());
+        ASSERT_TRUE(connection.Open());
+        ASSERT_TRUE(connection.SendText(request));
+        ASSERT_TRUE(connection.PumpUntil([&] { return connection.data.size() >= request.size(); }));
+        EXPECT_EQ(std::string(connection.data.begin(), connection.data.end()), request);
+    }
+    EXPECT_EQ(server.Sessions(), (std::vector<std::string>{"new", "resumed"}));
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 2u);
+    // Without a master key the second connection sends only its hello and CLIENT-FINISHED
+    // before the request.
+    ASSERT_GE(received[1].size(), kHelloSize + 16 + 2);
+    const std::size_t finished = kHelloSize + 16;
+    EXPECT_EQ(received[1][finished], 0x80);
+    EXPECT_EQ(received[1][finished + 1], 16 + 1 + 16) << "CLIENT-FINISHED: MAC, type, connection id";
 }
 
 TEST_F(SslLoopbackTest, UnacceptableCertificateEndsBeforeMasterKey) {
