@@ -119,6 +119,24 @@ TEST_F(SslChannelTest, HandshakeThenPulledData) {
     EXPECT_EQ(got, Text("0123456789"));
 }
 
+TEST_F(SslChannelTest, OutOfBandDataIsReadWithItsFlag) {
+    Open();
+    const Bytes announce = server.Encrypt({1});
+    // The announcement is an escape record: a three-byte header with the escape bit.
+    const Bytes escaped = Cat({{static_cast<std::uint8_t>(0x40 | ((announce.size() - 2) >> 8)),
+                                static_cast<std::uint8_t>(announce.size() - 2), 0},
+                               Bytes(announce.begin() + 2, announce.end())});
+    EXPECT_EQ(
+        channel.OnReceived(Cat({escaped, server.Encrypt(Text("urgent")), server.Encrypt(Text("normal"))})),
+        1);
+    std::uint8_t out[16];
+    const int urgent = channel.Receive(out, kReceiveOutOfBand);
+    EXPECT_EQ(Bytes(out, out + urgent), Text("urgent"));
+    const int normal = channel.Receive(out, 0);
+    EXPECT_EQ(Bytes(out, out + normal), Text("normal"));
+    EXPECT_EQ(channel.Receive(out, kReceiveOutOfBand), 0);
+}
+
 TEST_F(SslChannelTest, PushModeHandsOnEveryBlock) {
     channel.SetPushMode();
     // Connect clears the push flag; the socket sets it again after connecting.
