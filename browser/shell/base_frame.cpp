@@ -37,6 +37,19 @@ std::uint32_t U32At(const unsigned char* block, size_t offset) {
                                       static_cast<std::uint32_t>(block[offset + 3]) << 24);
 }
 
+struct ProcessSearch {
+    DWORD process;
+    bool found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND child, LPARAM p) {
+    auto* search = reinterpret_cast<ProcessSearch*>(p);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(child, &owner);
+    if (owner == search->process) search->found = true;
+    return !search->found;
+}
+
 }  // namespace
 
 TransferNotice ReadTransferNotice(const unsigned char* block) {
@@ -222,20 +235,8 @@ int CBaseFrame::AddComboBar(const std::string& label, const std::string& name, i
 LRESULT CBaseFrame::OnTransferNotice(WPARAM wParam, LPARAM lParam) {
     const DWORD sender = static_cast<DWORD>(wParam);
     // Only a process with a window inside this frame (an embedded page) may send notices.
-    struct Search {
-        DWORD process;
-        bool found;
-    } search{sender, false};
-    ::EnumChildWindows(
-        m_hWnd,
-        [](HWND child, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(child, &owner);
-            if (owner == s->process) s->found = true;
-            return !s->found;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ProcessSearch search{sender, false};
+    ::EnumChildWindows(m_hWnd, FindProcessWindow, reinterpret_cast<LPARAM>(&search));
     if (!search.found) return 0;
     CHandle process(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, sender));
     if (!process.Get()) return 0;

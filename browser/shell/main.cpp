@@ -15,7 +15,10 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_USEREX_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ResInst = ::LoadLibraryA("RESPACK.dll");
+    // Only the program's own folder and the system's are searched, so that a library of the same
+    // name in the current folder or on the path is never loaded in its place.
+    ResInst = ::LoadLibraryExA("RESPACK.dll", nullptr,
+                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (ResInst) {
         g_strCompanyName = LoadResString(ResInst, IDS_COMPANY_NAME);
         g_strProductName = LoadResString(ResInst, IDS_PRODUCT_NAME);

@@ -273,6 +273,8 @@ bool CWinApp::PreTranslateMessage(MSG* msg) {
 }
 
 int CWinApp::Run() {
+    // A start that made no window and serves no container has nothing to wait for.
+    if (!m_pMainWnd && !RunEmbedded() && !RunAutomated()) return ExitInstance();
     MSG msg;
     long idleCount = 0;
     for (;;) {

@@ -172,21 +172,23 @@ void CWnd::CenterWindow(HWND alternateOwner) {
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+struct DescendantMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+BOOL CALLBACK SendToChild(HWND child, LPARAM p) {
+    const auto* a = reinterpret_cast<const DescendantMessage*>(p);
+    ::SendMessageA(child, a->message, a->wParam, a->lParam);
+    return TRUE;
+}
+}  // namespace
+
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam) {
-    struct Args {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    } args{message, wParam, lParam};
+    DescendantMessage args{message, wParam, lParam};
     // EnumChildWindows already walks every level below the window.
-    ::EnumChildWindows(
-        m_hWnd,
-        [](HWND child, LPARAM p) -> BOOL {
-            const auto* a = reinterpret_cast<const Args*>(p);
-            ::SendMessageA(child, a->message, a->wParam, a->lParam);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&args));
+    ::EnumChildWindows(m_hWnd, SendToChild, reinterpret_cast<LPARAM>(&args));
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

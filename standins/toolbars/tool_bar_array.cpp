@@ -129,7 +129,7 @@ bool ZRToolBar::Create(CFrameWnd* frame, HIMAGELIST images, const std::vector<UI
             button.iBitmap =
                 image == imageIds.end() ? I_IMAGENONE : static_cast<int>(image - imageIds.begin());
             button.idCommand = static_cast<int>(id);
-            button.fsState = TBSTATE_ENABLED;
+            button.fsState = 0;  // until the first update pass applies the command's rule
             button.fsStyle = BTNS_BUTTON;
         }
         tb.push_back(button);

@@ -29,8 +29,8 @@ inline std::string WindowText(HWND window) {
     char text[1024] = {};
     DWORD_PTR length = 0;
     // WM_GETTEXT crosses processes; a hung window must not hang the test.
-    if (!::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                               5000, &length)) {
+    if (!::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                               SMTO_ABORTIFHUNG, 5000, &length)) {
         return {};
     }
     return std::string(text, std::min<size_t>(length, sizeof text - 1));
@@ -50,7 +50,8 @@ public:
 
     static std::optional<DWORD> GetInt(const std::string& path, const char* name) {
         HKEY key = nullptr;
-        if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::nullopt;
         DWORD type = 0, value = 0, size = sizeof value;
         const LONG rc = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
         ::RegCloseKey(key);
@@ -59,7 +60,8 @@ public:
     }
     static std::optional<std::string> GetString(const std::string& path, const char* name) {
         HKEY key = nullptr;
-        if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::nullopt;
         char text[2048] = {};
         DWORD type = 0, size = sizeof text - 1;
         const LONG rc = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
@@ -90,15 +92,16 @@ public:
     BrowserProcess& operator=(const BrowserProcess&) = delete;
 
     // Starts web.exe from the build's program folder with the given command-line arguments.
-    bool Start(const std::string& arguments = "", const std::string& program = std::string(LK_BIN_DIR) + "\\web.exe") {
+    bool Start(const std::string& arguments = "",
+               const std::string& program = std::string(LK_BIN_DIR) + "\\web.exe") {
         std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_SHOWNORMAL;
         const std::string folder = program.substr(0, program.find_last_of('\\'));
-        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                              &m_process)) {
+        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                              &startup, &m_process)) {
             return false;
         }
         return true;
@@ -140,7 +143,8 @@ public:
                 auto* s = reinterpret_cast<Search*>(p);
                 DWORD owner = 0;
                 ::GetWindowThreadProcessId(window, &owner);
-                if (owner == s->process && (!s->visibleOnly || ::IsWindowVisible(window))) s->found.push_back(window);
+                if (owner == s->process && (!s->visibleOnly || ::IsWindowVisible(window)))
+                    s->found.push_back(window);
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&search));
@@ -167,7 +171,8 @@ public:
     // A dialog of the process (class "#32770"), optionally with the given caption.
     HWND FindDialog(const std::string& caption = std::string()) const {
         for (HWND window : TopWindows()) {
-            if (ClassName(window) == "#32770" && (caption.empty() || WindowText(window) == caption)) return window;
+            if (ClassName(window) == "#32770" && (caption.empty() || WindowText(window) == caption))
+                return window;
         }
         return nullptr;
     }
@@ -194,8 +199,8 @@ public:
     void PostCommand(UINT id) { ::PostMessageA(MainWindow(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, HWND window = nullptr) {
         DWORD_PTR result = 0;
-        ::SendMessageTimeoutA(window ? window : MainWindow(), message, wParam, lParam, SMTO_ABORTIFHUNG, 10000,
-                              &result);
+        ::SendMessageTimeoutA(window ? window : MainWindow(), message, wParam, lParam, SMTO_ABORTIFHUNG,
+                              10000, &result);
         return static_cast<LRESULT>(result);
     }
 
@@ -221,13 +226,6 @@ public:
     }
     HWND StatusBar() { return ::GetDlgItem(MainWindow(), 0xE801); }
     std::string StatusText() { return WindowText(StatusBar()); }
-
-    // The state of a menu item once the frame's update handlers ran for its popup.
-    UINT MenuItemState(int popupIndex, UINT id) {
-        HMENU popup = ::GetSubMenu(::GetMenu(MainWindow()), popupIndex);
-        Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(popupIndex, FALSE));
-        return ::GetMenuState(popup, id, MF_BYCOMMAND);
-    }
 
     // Closes the main window, answering a save question with the given button, and waits.
     std::optional<DWORD> Close(int answer = IDNO, int timeoutMs = 15000) {
