@@ -73,8 +73,6 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool, const std::string&, bool
         return;
     }
     m_bStopped = 0;
-    // Credentials belong to the origin that asked for them.
-    if (!m_credentials.Matches(*url)) m_credentials.Clear();
     SetUrlText(url->GetText());
     if (CBaseApp* app = GetBaseApp()) {
         if (CUrlComboBar* combo = app->GetUrlComboBar()) combo->SetText(url->GetText());
