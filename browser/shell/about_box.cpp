@@ -31,6 +31,8 @@ bool CAboutBox::OnInitDialog() {
     ::SetDlgItemTextA(m_hWnd, kUserNameId, general.GetString("UserName").c_str());
     ::SetDlgItemTextA(m_hWnd, kCompanyNameId, general.GetString("CompanyName").c_str());
     SetWindowText("About " + m_strTitle);
+    // The placeholder only anchors the picture; shown, it would paint over it.
+    ::ShowWindow(GetDlgItem(kPicturePlaceholderId), SW_HIDE);
     return true;
 }
 

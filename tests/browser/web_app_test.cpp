@@ -162,8 +162,32 @@ TEST(WebApp, AboutBoxShowsTheUsersNameAndCompany) {
     EXPECT_EQ(WindowText(GetDlgItem(about, 1008)), "Ada Example");
     EXPECT_EQ(WindowText(GetDlgItem(about, 1009)), "Example Works");
     EXPECT_NE(WindowText(GetDlgItem(about, 116)).find("Wavefarer Web"), std::string::npos);
+    // The product picture fills the placeholder: its top left is the sky of the picture.
+    RECT place{};
+    GetWindowRect(GetDlgItem(about, 1028), &place);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&place), 2);
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(about, width, height);
+    ASSERT_GT(width, place.left + 4);
+    ASSERT_GT(height, place.top + 4);
+    EXPECT_EQ(pixels[static_cast<size_t>(place.top) * width + place.left + 2], 0x6EAAF0u);
     BrowserProcess::PressButton(about, IDOK);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, BlankPageShowsTheBackgroundColour) {
+    BrowserProcess web;
+    StartBlank(web);
+    HWND view = GetDlgItem(web.MainWindow(), 0xE900);
+    ASSERT_TRUE(view);
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(view, width, height);
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 40);
+    for (int y : {10, height / 2, height - 10}) {
+        EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], 0xFFFFFFu) << y;
+    }
     EXPECT_TRUE(web.Close());
 }
 

@@ -239,14 +239,22 @@ public:
     }
 
     // The window's pixels as the screen shows them, 0x00RRGGBB, row by row from the top.
+    // The window is raised first: the screen is shared with whatever else runs.
     std::vector<std::uint32_t> Pixels(HWND window, int& width, int& height) {
+        ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Send(WM_NULL, 0, 0, window);  // the window has handled its paint once this returns
         RECT rect;
         ::GetClientRect(window, &rect);
         width = rect.right;
         height = rect.bottom;
         std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
         if (pixels.empty()) return pixels;
-        HDC source = ::GetDC(window);
+        // Another process's window can only be read where the screen shows it.
+        POINT origin{0, 0};
+        ::ClientToScreen(window, &origin);
+        HDC source = ::GetDC(nullptr);
         HDC memory = ::CreateCompatibleDC(source);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -257,14 +265,14 @@ public:
         void* bits = nullptr;
         HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        ::BitBlt(memory, 0, 0, width, height, source, origin.x, origin.y, SRCCOPY);
         ::GdiFlush();
         const auto* data = static_cast<const std::uint32_t*>(bits);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = data[i] & 0x00FFFFFF;
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(memory);
-        ::ReleaseDC(window, source);
+        ::ReleaseDC(nullptr, source);
         return pixels;
     }
 
