@@ -141,6 +141,34 @@ TEST(WebApp, ToolBarButtonsGreyOutByTheirRules) {
     EXPECT_TRUE(web.Close());
 }
 
+TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
+    BrowserProcess web;
+    StartBlank(web);
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = web.FindChild("Edit", 0, combo);
+    ASSERT_TRUE(combo && edit);
+    auto type = [&](const char* text) {
+        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), edit);
+        PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    };
+    type("www.pages.example");
+    EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == "http://www.pages.example/"; }))
+        << WindowText(combo);
+    EXPECT_TRUE(WaitFor([] {
+        return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
+               std::string("http://www.pages.example/");
+    }));
+    // An invalid address is dropped without a message: the next one, typed after it, goes through.
+    type("no address here");
+    type("web.second.example");
+    EXPECT_TRUE(WaitFor([] {
+        return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
+               std::string("http://web.second.example/");
+    }));
+    EXPECT_FALSE(web.FindDialog());
+    EXPECT_TRUE(web.Close());
+}
+
 TEST(WebApp, WizardCommandTogglesThePreference) {
     BrowserProcess web;
     StartBlank(web);

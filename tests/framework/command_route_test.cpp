@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "framework/docview.h"
 
 namespace {
@@ -106,6 +108,39 @@ TEST_F(Route, MenuItemsWithoutAHandlerAreGreyed) {
     EXPECT_TRUE(GetMenuState(popup, kUnhandled, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_TRUE(GetMenuState(popup, kFrameCommand, MF_BYCOMMAND) & MF_CHECKED);
     DestroyMenu(popup);
+}
+
+// A frame that shows prompts and tips from the program's string table.
+class TipFrame : public CFrameWnd {
+public:
+    using CFrameWnd::OnNotify;
+    void PostNcDestroy() override {}  // lives on the stack
+};
+
+TEST_F(Route, PromptsAndToolTipsComeFromTheStringTable) {
+    TipFrame frame;
+    ASSERT_TRUE(
+        frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, nullptr));
+    std::string prompt;
+    frame.GetMessageString(kViewCommand, prompt);
+    EXPECT_EQ(prompt, "Run the view's command");
+    const struct {
+        UINT id;
+        const char* tip;  // nullptr: no tip
+    } cases[] = {{kViewCommand, "View Command"}, {kDocCommand, nullptr}, {kUnhandled, nullptr}};
+    for (const auto& c : cases) {
+        NMTTDISPINFOA info{};
+        info.hdr.hwndFrom = frame.m_hWnd;
+        info.hdr.idFrom = c.id;
+        info.hdr.code = TTN_NEEDTEXTA;
+        LRESULT result = 0;
+        const bool handled = frame.OnNotify(0, reinterpret_cast<LPARAM>(&info), &result);
+        EXPECT_EQ(handled, c.tip != nullptr) << c.id;
+        if (c.tip) {
+            EXPECT_STREQ(info.lpszText, c.tip);
+        }
+    }
+    frame.DestroyWindow();
 }
 
 }  // namespace
