@@ -200,11 +200,8 @@ TEST(WizardButtons, BackNextAndFinishByPosition) {
 
 TEST(Credentials, GoOnlyToTheOriginThatAskedForThem) {
     Credentials credentials;
-    credentials.user = "ada";
-    credentials.password = "secret";
-    credentials.scheme = "http";
-    credentials.host = "pages.example";
-    credentials.port = 80;
+    EXPECT_FALSE(credentials.Matches(CUrl("http://pages.example/")));
+    credentials.Set("ada", "secret", CUrl("http://pages.example/private/index.htm"));
     EXPECT_TRUE(credentials.Matches(CUrl("http://pages.example/private/")));
     EXPECT_TRUE(credentials.Matches(CUrl("http://pages.example:80/other")));
     EXPECT_FALSE(credentials.Matches(CUrl("http://elsewhere.example/")));

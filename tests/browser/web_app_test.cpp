@@ -169,6 +169,16 @@ TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
     EXPECT_TRUE(web.Close());
 }
 
+TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdNew);
+    web.PostCommand(kCmdWizard);  // handled after New: once it shows, New is done
+    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
+    EXPECT_EQ(web.TopWindows().size(), 1u);
+    EXPECT_TRUE(web.Close());
+}
+
 TEST(WebApp, WizardCommandTogglesThePreference) {
     BrowserProcess web;
     StartBlank(web);
