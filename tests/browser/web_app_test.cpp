@@ -179,6 +179,32 @@ TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
     EXPECT_TRUE(web.Close());
 }
 
+TEST(WebApp, HoleModePunchesHolesUntilTheNextResize) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 1);
+    BrowserProcess web;
+    StartBlank(web);
+    HWND main = web.MainWindow();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    // One hole every five seconds: the window's region becomes a rectangle with a hole.
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == COMPLEXREGION; }, 20000));
+    SetWindowPos(main, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == SIMPLEREGION; }));
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, WithoutHoleModeTheWindowKeepsItsShape) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 0);
+    BrowserProcess web;
+    StartBlank(web);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    SetWindowPos(web.MainWindow(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    web.Send(WM_NULL);
+    EXPECT_EQ(GetWindowRgn(web.MainWindow(), region), ERROR);
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
 TEST(WebApp, WizardCommandTogglesThePreference) {
     BrowserProcess web;
     StartBlank(web);
