@@ -22,7 +22,8 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 
 constexpr UINT kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdPrint = 57607, kCmdFind = 57636,
                kCmdStop = 57712, kCmdRefresh = 32778, kCmdPrevious = 57699, kCmdWizard = 57714,
-               kCmdAbout = 57664;
+               kCmdAbout = 57664, kCmdPrintPreview = 57608;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 // Starts on a blank page, so that closing asks nothing.
 void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
@@ -202,6 +203,26 @@ TEST(WebApp, WithoutHoleModeTheWindowKeepsItsShape) {
     web.Send(WM_NULL);
     EXPECT_EQ(GetWindowRgn(web.MainWindow(), region), ERROR);
     DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, PrintPreviewHoldsTheFrameUntilItCloses) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : web.TopWindows()) {
+            if (WindowText(window) == "Print Preview") preview = window;
+        }
+        return preview != nullptr;
+    }));
+    EXPECT_FALSE(IsWindowEnabled(web.MainWindow()));
+    // A blank page has one sheet: no next page.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, kPreviewNext)));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(preview); }));
+    EXPECT_TRUE(IsWindowEnabled(web.MainWindow()));
     EXPECT_TRUE(web.Close());
 }
 
