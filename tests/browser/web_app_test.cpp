@@ -34,6 +34,8 @@ void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
 
 TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
+    BrowserRegistry::SetString(kGeneral, "EmailAddress", "");
+    BrowserRegistry::SetString(kGeneral, "UserName", "Kept Name");
     BrowserProcess web;
     ASSERT_TRUE(web.Start());
     ASSERT_TRUE(web.MainWindow());
@@ -58,6 +60,10 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     for (const auto& value : expected) {
         EXPECT_EQ(BrowserRegistry::GetInt(value.path, value.name), value.value) << value.name;
     }
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "UserName"), "Kept Name");
+    const auto email = BrowserRegistry::GetString(kGeneral, "EmailAddress");
+    ASSERT_TRUE(email);
+    EXPECT_FALSE(email->empty());  // an empty address is replaced by the login name
     const auto home = BrowserRegistry::GetString(kGeneral, "HomePath");
     ASSERT_TRUE(home && !home->empty());
     EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "DownloadPath"), *home + "\\Downloads");
