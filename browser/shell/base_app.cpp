@@ -8,6 +8,7 @@
 #include "base_frame.h"
 #include "file_dialog/file_dialog.h"
 #include "forthcoming.h"
+#include "ole_base_doc.h"
 #include "net/sound_events.h"
 #include "registry_key.h"
 #include "resource_ids.h"
@@ -29,6 +30,7 @@ CBaseApp* GetBaseApp() {
 }
 
 CBaseApp::CBaseApp() {
+    m_commands.On(ID_FILE_NEW, this, &CBaseApp::OnFileNewPage);
     m_commands.On(ID_FILE_OPEN, this, &CBaseApp::OnFileOpen);
     m_commands.On(ID_HELP_PRODUCT_TOPICS, this, &CBaseApp::OnHelpTopics);
     m_commands.On(ID_TIP_OF_THE_DAY, this, &CBaseApp::OnTipOfTheDay).Update(&CBaseApp::OnUpdateTipOfTheDay);
@@ -219,6 +221,20 @@ void CBaseApp::OnFileOpen() {
     CFileDialogEx dialog(true, nullptr, nullptr, kOpenDialogFlags, filter.c_str());
     dialog.SetTitle("Open");
     if (dialog.DoModal() == IDOK) OpenDocumentFile(dialog.GetPathName().c_str());
+}
+
+void CBaseApp::OnFileNewPage() {
+    // A second document would take over the page view's globals: the one document asks for
+    // the new page instead.
+    for (const auto& docTemplate : DocTemplates()) {
+        if (docTemplate->Documents().empty()) continue;
+        if (auto* doc = dynamic_cast<COleBaseDoc*>(docTemplate->Documents().front())) {
+            CFrameWnd* frame = GetActiveFrame();
+            doc->DoNewPage(frame ? frame->m_hWnd : nullptr);
+        }
+        return;
+    }
+    OnFileNew();
 }
 
 void CBaseApp::OnHelpTopics() {

@@ -55,6 +55,7 @@ public:
     void SetFrames(CFrameWnd* host, CFrameWnd* inPlaceHost, CToolBarArray* bars, CPXStatusBar* statusBar);
 
     void OnFileOpen();
+    void OnFileNewPage();
     void OnHelpTopics();
     void OnTipOfTheDay();
     void OnUpdateTipOfTheDay(CCmdUI* ui);

@@ -18,8 +18,6 @@ const char kKeepText[] = "\x01";
 namespace {
 constexpr int kProgressLimit = 32000;
 constexpr size_t kMaxTitle = 200;
-constexpr HRESULT kNotRunning = static_cast<HRESULT>(0x80040005);
-constexpr UINT kSaveTitleReplace = 0x10, kSaveTitleCopy = 0x12;
 }  // namespace
 
 int ProgressPercent(int position, int range) {
@@ -192,10 +190,8 @@ bool COleBaseDoc::CoreSaveRule() {
         SaveEmbedding();
         return true;
     }
-    if (::InSendMessage()) {
-        // Embedded items report their state with the embedding support; none are held yet.
-        (void)kNotRunning;
-    }
+    // Inside a message sent by another process, embedded items that report an error other than
+    // "not running" refuse the close; this document holds no embedded items of its own yet.
     return COleServerDoc::SaveModified();
 }
 
@@ -239,8 +235,6 @@ bool COleBaseDoc::DoSave(const char* path, bool replace) {
         CFileDialogEx dialog(false, extension.empty() ? nullptr : extension.c_str() + 1, proposal.c_str(),
                              OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, filter.c_str());
         dialog.SetTitle(replace ? "Save As" : "Save Copy As");
-        (void)kSaveTitleReplace;
-        (void)kSaveTitleCopy;
         if (dialog.DoModal() != IDOK) return false;
         name = dialog.GetPathName();
     }
@@ -264,9 +258,9 @@ void COleBaseDoc::OnShowDocument(bool show) {
 
 bool COleBaseDoc::EnsurePageOnShow() {
     if (HasUrl()) return true;
-    const int chosen = DoNewPage(nullptr);
+    // A new embedded object asks for its page; the server ends once the page is in the container.
+    DoNewPage(nullptr);
     if (CFrameWnd* frame = GetActiveFrame()) frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
-    (void)chosen;
     return false;
 }
 

@@ -35,6 +35,14 @@ int UrlPort(const CUrl& url) {
 }
 }  // namespace
 
+void Credentials::Set(const std::string& userName, const std::string& secret, const CUrl& asking) {
+    user = userName;
+    password = secret;
+    scheme = asking.GetScheme();
+    host = asking.GetHost();
+    port = UrlPort(asking);
+}
+
 bool Credentials::Matches(const CUrl& url) const {
     return !user.empty() && url.GetScheme() == scheme && url.GetHost() == host && UrlPort(url) == port;
 }

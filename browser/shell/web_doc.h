@@ -18,6 +18,8 @@ struct Credentials {
     std::string user, password;
     std::string scheme, host;
     int port = 0;
+    // Stores what the user typed for the address that asked.
+    void Set(const std::string& userName, const std::string& secret, const CUrl& asking);
     bool Matches(const CUrl& url) const;
     void Clear() { *this = Credentials(); }
 };

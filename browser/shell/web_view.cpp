@@ -37,7 +37,6 @@ constexpr int kCubeLevels = 6, kCubeStep = 51, kCubeColours = 216;
 constexpr int kHeaderPoints = 12;
 constexpr int kShiftKeyState = 4;
 constexpr UINT kContextPopupIndex = 0;
-constexpr int kBackgroundItem = 5;
 
 struct KeyScroll {
     UINT key;
@@ -72,9 +71,8 @@ CubePalette MakeCube() {
     return cube;
 }
 
+// The background colour item of the appearance settings; until they are set, white.
 COLORREF AppearanceBackground() {
-    // The appearance settings hold the page colours; without them the page is white.
-    (void)kBackgroundItem;
     return RGB(255, 255, 255);
 }
 

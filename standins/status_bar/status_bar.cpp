@@ -76,19 +76,22 @@ void CPXStatusBar::Layout() {
     ::GetClientRect(m_hWnd, &client);
     const int count = static_cast<int>(m_indicators.size());
     std::vector<int> edges(static_cast<size_t>(count), -1);
-    int right = client.right - ::GetSystemMetrics(SM_CXVSCROLL);
+    const int grip = ::GetSystemMetrics(SM_CXVSCROLL);
+    int right = client.right - grip;
     for (int i = count - 1; i >= 1; --i) {
         const int width = i == m_nProgPane ? kProgressWidth : i == m_nAviPane ? kAnimationWidth : 0;
         edges[static_cast<size_t>(i - 1)] = right - width;
         right -= width;
     }
     SendMessage(SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(edges.data()));
+    // Each pane's child covers the part between its edges, inside the part's border.
     auto place = [&](HWND child, int pane) {
-        RECT part{};
-        if (pane < 0 || !SendMessage(SB_GETRECT, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(&part)))
-            return;
-        ::InflateRect(&part, -2, -2);
-        ::MoveWindow(child, part.left, part.top, part.right - part.left, part.bottom - part.top, TRUE);
+        if (!child || pane < 0 || pane >= count) return;
+        const int left = pane == 0 ? 0 : edges[static_cast<size_t>(pane - 1)];
+        const int end = edges[static_cast<size_t>(pane)] == -1 ? static_cast<int>(client.right) - grip
+                                                               : edges[static_cast<size_t>(pane)];
+        ::MoveWindow(child, left + 3, 3, std::max(0, end - left - 6),
+                     std::max(0, static_cast<int>(client.bottom) - 5), TRUE);
     };
     place(m_progress, m_nProgPane);
     if (m_pane) place(m_pane->m_hWnd, m_nAviPane);

@@ -11,6 +11,7 @@
 #include "base_frame.h"
 #include "dialog_kit.h"
 #include "handles.h"
+#include "net/sound_events.h"
 #include "net/transfer.h"
 #include "ole_base_doc.h"
 #include "registry_key.h"
@@ -200,16 +201,55 @@ TEST(WizardButtons, BackNextAndFinishByPosition) {
 
 TEST(Credentials, GoOnlyToTheOriginThatAskedForThem) {
     Credentials credentials;
-    credentials.user = "ada";
-    credentials.password = "secret";
-    credentials.scheme = "http";
-    credentials.host = "pages.example";
-    credentials.port = 80;
+    EXPECT_FALSE(credentials.Matches(CUrl("http://pages.example/")));
+    credentials.Set("ada", "secret", CUrl("http://pages.example/private/index.htm"));
     EXPECT_TRUE(credentials.Matches(CUrl("http://pages.example/private/")));
     EXPECT_TRUE(credentials.Matches(CUrl("http://pages.example:80/other")));
     EXPECT_FALSE(credentials.Matches(CUrl("http://elsewhere.example/")));
     EXPECT_FALSE(credentials.Matches(CUrl("https://pages.example/")));
     EXPECT_FALSE(credentials.Matches(CUrl("http://pages.example:8080/")));
+}
+
+class SoundEvents : public Registry {
+protected:
+    void SetUp() override {
+        Registry::SetUp();
+        ResInst = ::LoadLibraryA((std::string(LK_BIN_DIR) + "\\RESPACK.dll").c_str());
+        ASSERT_TRUE(ResInst);
+        g_strCompanyName = "TestCompany";
+        g_strProductName = "TestProduct";
+        LoadSoundEventNames();
+        CRegistryKey(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General))
+            .SetString("ExtensionPath", "C:\\Ext");
+    }
+    void TearDown() override {
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, "AppEvents\\Schemes\\Apps\\Wavefarer");
+        ::FreeLibrary(ResInst);
+        ResInst = nullptr;
+        Registry::TearDown();
+    }
+};
+
+TEST_F(SoundEvents, RegistrationKeepsTheUsersChoiceAndRewritesTheLabel) {
+    CRegistryKey(HKEY_CURRENT_USER, "AppEvents").Create();
+    RegisterSoundEventText("Ping", "First label", "ding.wav");
+    EXPECT_EQ(GetEventSoundFile("Ping"), "C:\\Ext\\Sounds\\ding.wav");
+    CRegistryKey(HKEY_CURRENT_USER, "AppEvents\\Schemes\\Apps\\Wavefarer\\WavefarerPing\\.current")
+        .SetDefault("C:\\Mine\\chime.wav");
+    RegisterSoundEventText("Ping", "Second label", "D:\\other.wav");
+    EXPECT_EQ(GetEventSoundFile("Ping"), "C:\\Mine\\chime.wav");
+    EXPECT_EQ(CRegistryKey(HKEY_CURRENT_USER, "AppEvents\\EventLabels\\WavefarerPing").GetDefault(),
+              "Second label");
+}
+
+TEST_F(SoundEvents, WithoutTheEventTreeTheFlatListIsWrittenOnce) {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "AppEvents");
+    RegisterSoundEventText("Done", "Transfer done", "D:\\done.wav");
+    RegisterSoundEventText("Done", "Changed label", "D:\\other.wav");
+    EXPECT_EQ(CRegistryKey(HKEY_CURRENT_USER, "Control Panel\\Sounds").GetString("WavefarerDone"),
+              "D:\\done.wav,Wavefarer Transfer done");
+    EXPECT_EQ(GetEventSoundFile("Done"), "D:\\done.wav");
+    EXPECT_EQ(GetEventSoundFile("Missing"), "");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 
 constexpr UINT kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdPrint = 57607, kCmdFind = 57636,
                kCmdStop = 57712, kCmdRefresh = 32778, kCmdPrevious = 57699, kCmdWizard = 57714,
-               kCmdAbout = 57664;
+               kCmdAbout = 57664, kCmdPrintPreview = 57608;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 // Starts on a blank page, so that closing asks nothing.
 void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
@@ -33,6 +34,8 @@ void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
 
 TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
+    BrowserRegistry::SetString(kGeneral, "EmailAddress", "");
+    BrowserRegistry::SetString(kGeneral, "UserName", "Kept Name");
     BrowserProcess web;
     ASSERT_TRUE(web.Start());
     ASSERT_TRUE(web.MainWindow());
@@ -57,6 +60,10 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     for (const auto& value : expected) {
         EXPECT_EQ(BrowserRegistry::GetInt(value.path, value.name), value.value) << value.name;
     }
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "UserName"), "Kept Name");
+    const auto email = BrowserRegistry::GetString(kGeneral, "EmailAddress");
+    ASSERT_TRUE(email);
+    EXPECT_FALSE(email->empty());  // an empty address is replaced by the login name
     const auto home = BrowserRegistry::GetString(kGeneral, "HomePath");
     ASSERT_TRUE(home && !home->empty());
     EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "DownloadPath"), *home + "\\Downloads");
@@ -166,6 +173,62 @@ TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
                std::string("http://web.second.example/");
     }));
     EXPECT_FALSE(web.FindDialog());
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdNew);
+    web.PostCommand(kCmdWizard);  // handled after New: once it shows, New is done
+    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
+    EXPECT_EQ(web.TopWindows().size(), 1u);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, HoleModePunchesHolesUntilTheNextResize) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 1);
+    BrowserProcess web;
+    StartBlank(web);
+    HWND main = web.MainWindow();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    // One hole every five seconds: the window's region becomes a rectangle with a hole.
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == COMPLEXREGION; }, 20000));
+    SetWindowPos(main, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == SIMPLEREGION; }));
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, WithoutHoleModeTheWindowKeepsItsShape) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 0);
+    BrowserProcess web;
+    StartBlank(web);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    SetWindowPos(web.MainWindow(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    web.Send(WM_NULL);
+    EXPECT_EQ(GetWindowRgn(web.MainWindow(), region), ERROR);
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, PrintPreviewHoldsTheFrameUntilItCloses) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : web.TopWindows()) {
+            if (WindowText(window) == "Print Preview") preview = window;
+        }
+        return preview != nullptr;
+    }));
+    EXPECT_FALSE(IsWindowEnabled(web.MainWindow()));
+    // A blank page has one sheet: no next page.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, kPreviewNext)));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(preview); }));
+    EXPECT_TRUE(IsWindowEnabled(web.MainWindow()));
     EXPECT_TRUE(web.Close());
 }
 

@@ -143,4 +143,35 @@ TEST_F(Route, PromptsAndToolTipsComeFromTheStringTable) {
     frame.DestroyWindow();
 }
 
+// A view that prints a given number of pages into a memory context.
+class PagedView : public CView {
+public:
+    void OnDraw(HDC) override {}
+    void OnPrint(HDC, CPrintInfo* info) override { m_pages.push_back(info->m_nCurPage); }
+    std::vector<UINT> m_pages;
+};
+
+TEST(Printing, JobsRunPagesUntilTheViewOrThePageCountEndsThem) {
+    TestApp app;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    {
+        PagedView view;
+        CPrintInfo info;
+        info.m_hTargetDC = memory;
+        EXPECT_TRUE(view.PrintPages(info));
+        EXPECT_EQ(view.m_pages, std::vector<UINT>{1});  // no page count: the first page only
+    }
+    {
+        PagedView view;
+        CPrintInfo info;
+        info.m_hTargetDC = memory;
+        info.SetMaxPage(3);
+        EXPECT_TRUE(view.PrintPages(info));
+        EXPECT_EQ(view.m_pages, (std::vector<UINT>{1, 2, 3}));
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
 }  // namespace

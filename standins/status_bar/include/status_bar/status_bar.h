@@ -20,8 +20,14 @@ public:
     bool Create(CWnd* parent, DWORD style, UINT id);
     // One pane per entry; the first stretches, the others keep their widths.
     bool SetIndicators(const UINT* ids, int count);
-    void SetProgIndex(int pane) { m_nProgPane = pane; }
-    void SetAVIIndex(int pane) { m_nAviPane = pane; }
+    void SetProgIndex(int pane) {
+        m_nProgPane = pane;
+        Layout();
+    }
+    void SetAVIIndex(int pane) {
+        m_nAviPane = pane;
+        Layout();
+    }
     void SetText(const std::string& text);
     std::string GetText() const;
     void SetRange(int lower, int upper);
