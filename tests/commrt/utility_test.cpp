@@ -39,6 +39,9 @@ TEST(StringCache, HitsMonthsDaysAndTables) {
     EXPECT_STREQ(warning, "Warning");
     EXPECT_EQ(strldGet(cache, 1041), warning);  // the same text while it is cached
     EXPECT_EQ(strldGet(cache, 9999), nullptr);
+    // Texts of the reports and the settings names share string blocks in this library.
+    EXPECT_STREQ(strldGet(cache, 5373), "The program cannot write to %s");
+    EXPECT_STREQ(strldGet(cache, 5366), "HelpFile");
     struct Case {
         uint32_t n;
         const char *month, *day;

@@ -1,0 +1,107 @@
+// On-demand system library bindings and dialog help lists, through lkmutili.dll.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lkmutili.h"
+
+namespace {
+
+// A drop handle as the shell makes one: DROPFILES followed by a double-zero-ended name list.
+HDROP MakeDrop(const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& n : names) list += n + '\0';
+    list += '\0';
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size());
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+TEST(SystemBindingsTest, ShellIsLoadedOnFirstUseAndAgainAfterAnUnload) {
+    ASSERT_EQ(GetModuleHandleA("shell32.dll"), nullptr) << "nothing else may have loaded the shell";
+    const HDROP drop = MakeDrop({"C:\\a.txt", "C:\\b.txt"});
+    EXPECT_EQ(duDragQueryFile(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    EXPECT_NE(GetModuleHandleA("shell32.dll"), nullptr);
+    char name[MAX_PATH];
+    EXPECT_EQ(duDragQueryFile(drop, 1, name, MAX_PATH), 8u);
+    EXPECT_STREQ(name, "C:\\b.txt");
+    duShellUnload();
+    EXPECT_EQ(GetModuleHandleA("shell32.dll"), nullptr);
+    EXPECT_EQ(duDragQueryFile(drop, 0, name, MAX_PATH), 8u);
+    EXPECT_STREQ(name, "C:\\a.txt");
+    EXPECT_EQ(duShellLoad(), 1);
+    EXPECT_EQ(duShellLoad(), 1);
+    duShellUnload();
+    EXPECT_EQ(GetModuleHandleA("shell32.dll"), nullptr);
+    GlobalFree(drop);
+}
+
+TEST(SystemBindingsTest, VersionLibraryReadsOurOwnVersionResource) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(GetModuleHandleA("lkmutili.dll"), path, MAX_PATH);
+    DWORD handle = 0;
+    const DWORD size = duGetFileVersionInfoSize(path, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(duGetFileVersionInfo(path, 0, size, block.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(duVerQueryValue(block.data(), "\\", reinterpret_cast<void**>(&info), &length));
+    EXPECT_EQ(HIWORD(info->dwFileVersionMS), 7);
+    duVersionUnload();
+    char title[MAX_PATH];
+    EXPECT_EQ(duGetFileTitle("C:\\dir\\file.txt", title, MAX_PATH), 0);
+    EXPECT_STREQ(title, "file.txt");
+}
+
+LRESULT CALLBACK Plain(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcA(window, message, w, l);
+}
+
+TEST(ContextHelpTest, PairListHoldsEveryNumberedControlOnce) {
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = Plain;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "LkHelpHost";
+    RegisterClassA(&cls);
+    HWND host = CreateWindowExA(0, "LkHelpHost", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr,
+                                cls.hInstance, nullptr);
+    ASSERT_NE(host, nullptr);
+    constexpr int kControls = 40;
+    for (int i = 0; i < kControls; ++i) {
+        CreateWindowExA(0, "BUTTON", "b", WS_CHILD, 0, 0, 10, 10, host,
+                        reinterpret_cast<HMENU>(INT_PTR{1000 + i}), cls.hInstance, nullptr);
+    }
+    for (const INT_PTR label : {INT_PTR{0xFFFF}, INT_PTR{-1}}) {
+        CreateWindowExA(0, "STATIC", "l", WS_CHILD, 0, 0, 10, 10, host, reinterpret_cast<HMENU>(label),
+                        cls.hInstance, nullptr);
+    }
+    for (int round = 0; round < 2; ++round) {  // the pair count starts again with every list
+        DBuffer list(128);
+        EnumChildWindows(host, HelpEnumChildWindowProcCPP, reinterpret_cast<LPARAM>(&list));
+        EXPECT_GT(list.GetLength(), 128);
+        ASSERT_GE(list.GetLength(), (kControls + 1) * 8);
+        const auto* pairs = reinterpret_cast<const DWORD*>(list.GetPointer());
+        std::vector<DWORD> ids;
+        for (int i = 0; pairs[2 * i] != 0; ++i) {
+            EXPECT_EQ(pairs[2 * i + 1], pairs[2 * i] + 0x50000);
+            ids.push_back(pairs[2 * i]);
+        }
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kControls));
+        for (int i = 0; i < kControls; ++i) EXPECT_EQ(ids[i], static_cast<DWORD>(1000 + i));
+        EXPECT_EQ(pairs[2 * kControls + 1], 0u);
+    }
+    DestroyWindow(host);
+}
+
+}  // namespace
