@@ -388,7 +388,8 @@ int ShowMessage(SESSION_RECORD* session, uint32_t b1, uint32_t b2, uint32_t b3, 
         if (focus && IsWindow(focus)) SetForegroundWindow(focus);
         return result;
     }
-    if (session && !session->client_session && InSentMessage())
+    // A local session has no server window to defer to; its report is shown here.
+    if (session && !session->client_session && session->server_link && InSentMessage())
         return Defer(session, owner_value, style, text);
 
     HWND focus = GetFocus();

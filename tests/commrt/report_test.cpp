@@ -246,6 +246,12 @@ TEST_F(Reports, ReportInsideASentMessageIsDeferredToTheServerWindow) {
     lk::SharedBlock text = lk::SharedBlock::Adopt(text_token);
     ASSERT_TRUE(text);
     EXPECT_STREQ(static_cast<const char*>(text.Data()), "Not enough memory to be deferred");
+    // Without a server link there is nowhere to defer to: the report is shown at once.
+    m_session.server_link = nullptr;
+    {
+        Watcher watcher([](const Shown&) { return 1672; });
+        EXPECT_EQ(SendMessageA(raiser, WM_USER, 0, reinterpret_cast<LPARAM>(&m_session)), IDYES);
+    }
     done = true;
     other.join();
     DestroyWindow(server);

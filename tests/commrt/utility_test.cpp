@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -155,6 +156,35 @@ TEST(ModuleCache, HoldsOneReferencePerModule) {
     EXPECT_FALSE(CacheDLLFreeDLL(probe));
     EXPECT_FALSE(CacheDLLDetachNotify(probe));
     EXPECT_TRUE(CacheDLLFreeAll());
+}
+
+HDROP Drop(const std::string& names) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() + 2);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+TEST(DroppedFiles, NamesBecomeItemsWithoutTerminator) {
+    HDROP drop = Drop(std::string("a.txt\0C:\\dir\\b.txt\0", 19));
+    LIST_HANDLE list = nullptr;
+    ASSERT_EQ(GetDroppedFiles(nullptr, drop, &list), 2);
+    ASSERT_NE(list, nullptr);
+    char buffer[64];
+    void* p = buffer;
+    uint16_t length = sizeof buffer;
+    ASSERT_EQ(ListGetItem(list, LIST_FIRST, &p, &length), LIST_OK);
+    EXPECT_EQ(std::string(buffer, length), "a.txt");
+    length = sizeof buffer;
+    ASSERT_EQ(ListGetItem(list, LIST_NEXT, &p, &length), LIST_OK);
+    EXPECT_EQ(std::string(buffer, length), "C:\\dir\\b.txt");
+    ListDestroyList(list);
+    GlobalFree(drop);
+
+    EXPECT_EQ(GetDroppedFiles(nullptr, nullptr, &list), 0);
+    EXPECT_EQ(list, nullptr);
 }
 
 class Meter : public ::testing::Test {
