@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "lk_shared_block.h"
+#include "lk_server_host.h"
 #include "lkutil.h"
 
 namespace {
@@ -236,16 +236,11 @@ TEST_F(Reports, ReportInsideASentMessageIsDeferredToTheServerWindow) {
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, server, WM_DEFERREDREPORT, WM_DEFERREDREPORT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 7u);
-    lk::SharedBlock record = lk::SharedBlock::Adopt(static_cast<uint32_t>(msg.lParam));
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record.Size(), 8u);
-    const auto* r = static_cast<const uint8_t*>(record.Data());
-    EXPECT_EQ(r[0] | r[1] << 8, 0x80);
-    uint32_t text_token = 0;
-    std::memcpy(&text_token, r + 4, 4);
-    lk::SharedBlock text = lk::SharedBlock::Adopt(text_token);
-    ASSERT_TRUE(text);
-    EXPECT_STREQ(static_cast<const char*>(text.Data()), "Not enough memory to be deferred");
+    uint16_t style = 0;
+    std::string text;
+    ASSERT_TRUE(lk::TakeDeferredReport(msg.lParam, &style, &text));
+    EXPECT_EQ(style, 0x80);
+    EXPECT_EQ(text, "Not enough memory to be deferred");
     // Without a server link there is nowhere to defer to: the report is shown at once.
     m_session.server_link = nullptr;
     {
