@@ -186,6 +186,8 @@ TEST_F(Reports, StandardButtonSetsInTheDialog) {
         {0x13, {{1672, "&Yes"}, {1674, "&No"}, {1676, "&Cancel"}}, 1674, IDNO, "Warning"},
         {0x35, {{1673, "&Retry"}, {1675, "&Cancel"}}, 1673, IDRETRY, "Reminder"},
         {0x00, {{1674, "&OK"}}, 1674, IDOK, "Warning"},
+        {0x10, {{1674, "&OK"}}, 1674, IDOK, "Warning"},  // "Error" only in the message box
+        {0x41, {{1673, "&OK"}, {1675, "&Cancel"}}, 1673, IDOK, "Information"},
     };
     for (const auto& c : cases) {
         Watcher watcher([&](const Shown&) { return c.press; });

@@ -225,6 +225,43 @@ TEST_F(Meter, RangePositionAndBar) {
     EXPECT_EQ(Pixel(5), rest);
 }
 
+std::vector<uint32_t> Pixels(HBITMAP bitmap, int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, h, out.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+TEST(Bitmaps, DuplicateAndStretchKeepThePicture) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP source = CreateCompatibleBitmap(screen, 8, 4);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, source);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) SetPixel(dc, x, y, RGB(x * 30, y * 60, 200));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    HBITMAP same = utilStretchBitmapToSize(source, 8, 4);
+    ASSERT_NE(same, nullptr);
+    EXPECT_NE(same, source);
+    EXPECT_EQ(Pixels(same, 8, 4), Pixels(source, 8, 4));
+    HBITMAP copy = utilDuplicateBitmap(source);
+    EXPECT_EQ(Pixels(copy, 8, 4), Pixels(source, 8, 4));
+    HBITMAP wide = utilStretchBitmapToSize(source, 16, 4);
+    BITMAP info{};
+    GetObjectA(wide, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 16);
+    const auto stretched = Pixels(wide, 16, 4);
+    const auto original = Pixels(source, 8, 4);
+    EXPECT_EQ(stretched[2 * 7], original[7]);  // each source column now covers two
+    for (HBITMAP b : {source, same, copy, wide}) DeleteObject(b);
+}
+
 TEST(Windows, CentringAndGuids) {
     HWND owner = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 300, 200, 400, 300, nullptr, nullptr,
                                nullptr, nullptr);
