@@ -59,6 +59,12 @@ function(lk_module name)
   endif()
   if(A_DEF)
     target_sources(${name} PRIVATE ${A_DEF})
+    if(A_KIND STREQUAL "DLL" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_SOURCE_DIR}/cmake/decorated-implib.sh ${CMAKE_NM} ${CMAKE_DLLTOOL}
+                ${CMAKE_CURRENT_SOURCE_DIR}/${A_DEF} $<TARGET_FILE:${name}> $<TARGET_LINKER_FILE:${name}>
+        VERBATIM)
+    endif()
   endif()
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME}
                                            RUNTIME_OUTPUT_DIRECTORY ${LK_BIN_DIR}

@@ -67,9 +67,13 @@ void ClearSlot(Slot& slot) {
     slot.in_use = false;
 }
 
-bool ValidPath(const char* path) { return std::strlen(path) <= lksf::kMaxPathLength; }
+bool ValidPath(const char* path) {
+    return std::strlen(path) <= lksf::kMaxPathLength;
+}
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 Result ReadSession(const std::string& path, Slot& slot) {
     WIN32_FILE_ATTRIBUTE_DATA info;
@@ -78,13 +82,15 @@ Result ReadSession(const std::string& path, Slot& slot) {
     if (info.nFileSizeHigh || info.nFileSizeLow > lksf::kMaxFileSize) return lksf::kTooLarge;
     if (info.nFileSizeLow == 0) return lksf::kOk;
 
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return lksf::kFileError;
     // One byte more than the limit, so that a file that grew since its size was read is caught.
     std::vector<std::uint8_t> bytes(lksf::kMaxFileSize + 1);
     DWORD got = 0;
-    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return lksf::kFileError;
+    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
+        return lksf::kFileError;
     bytes.resize(got);
     bool reordered = false;
     const Result result = lksf::SessionImage::Parse(bytes, slot.image, reordered);
@@ -196,7 +202,8 @@ int __stdcall sfPutSessionItem(SF_HANDLE handle, int id, unsigned long length, c
     Slot* slot = SlotOf(handle);
     if (!slot) return lksf::kBadArgument;
     return Guarded([&] {
-        const Result result = slot->image.Put(id, static_cast<std::uint32_t>(length), static_cast<const std::uint8_t*>(data));
+        const Result result =
+            slot->image.Put(id, static_cast<std::uint32_t>(length), static_cast<const std::uint8_t*>(data));
         if (result == lksf::kOk) slot->dirty = true;
         return result;
     });
@@ -216,7 +223,9 @@ int __stdcall sfCloseSessionFile(SF_HANDLE handle) {
     return flushed != lksf::kOk ? flushed : released;
 }
 
-int __stdcall sfReleaseSessionFile(SF_HANDLE handle) { return Release(handle); }
+int __stdcall sfReleaseSessionFile(SF_HANDLE handle) {
+    return Release(handle);
+}
 
 int __stdcall sfGetSessionFileName(SF_HANDLE handle, int length, char* buffer) {
     const Slot* slot = SlotOf(handle);

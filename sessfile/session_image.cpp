@@ -59,9 +59,11 @@ const Header& DefaultHeader() {
 
 bool IsAcceptedHeader(std::span<const std::uint8_t> head) {
     for (const auto prefix : kHeaderPrefixes) {
-        if (head.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), head.begin())) return true;
+        if (head.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), head.begin()))
+            return true;
     }
-    return head.size() >= sizeof kOlderHeader && std::equal(std::begin(kOlderHeader), std::end(kOlderHeader), head.begin());
+    return head.size() >= sizeof kOlderHeader &&
+           std::equal(std::begin(kOlderHeader), std::end(kOlderHeader), head.begin());
 }
 
 Result SessionImage::Parse(std::span<const std::uint8_t> file, SessionImage& out, bool& needs_rewrite) {
@@ -83,7 +85,9 @@ Result SessionImage::Parse(std::span<const std::uint8_t> file, SessionImage& out
             if (length > in.Remaining()) break;
             const auto data = in.Bytes(length);
             if (id == 0 || id > kMaxItemId) continue;
-            if (id <= last_id) needs_rewrite = true;
+            // An id repeated in place replaces the one before; only a lower id needs the file
+            // rewritten in order.
+            if (id < last_id) needs_rewrite = true;
             if (id > last_id) {
                 image.m_items.push_back({id, {data.begin(), data.end()}});
                 last_id = id;
@@ -163,7 +167,8 @@ std::optional<std::string> MakeTempName(std::string_view path,
     constexpr std::size_t kBaseLength = 8;
 
     const auto slash = path.find_last_of("\\/");
-    const std::string directory(slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1));
+    const std::string directory(slash == std::string_view::npos ? std::string_view{}
+                                                                : path.substr(0, slash + 1));
     const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     std::string base(name.substr(0, name.find('.')));
     if (base.size() < kBaseLength) base.resize(kBaseLength, 'X');

@@ -41,8 +41,8 @@ bool IsAcceptedHeader(std::span<const std::uint8_t> head);
 
 class SessionImage {
 public:
-    // Reads a whole file. |needs_rewrite| is set when the records were not in ascending order
-    // (or repeated an id), so that the next flush writes them in order.
+    // Reads a whole file. |needs_rewrite| is set when the records were not in ascending order,
+    // so that the next flush writes them in order. A repeated id keeps its last record.
     static Result Parse(std::span<const std::uint8_t> file, SessionImage& out, bool& needs_rewrite);
 
     // With a null buffer the item's length is stored through |length|; otherwise at most
@@ -64,7 +64,7 @@ private:
     };
     const Item* Find(int id) const;
 
-    Header m_header{};  // all zero when the session never read a header
+    Header m_header{};          // all zero when the session never read a header
     std::vector<Item> m_items;  // sorted by id, each id once
 };
 

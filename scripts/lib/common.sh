@@ -49,7 +49,7 @@ lk_prepare_template() {
   echo "$stamp" >"$LK_TEMPLATE/.lk-stamp"
 }
 
-# Starts a private X server and exports DISPLAY; lk_cleanup ends it.
+# Starts a private X server and exports DISPLAY; lk_stop_xvfb ends it.
 LK_XVFB_PID=
 lk_start_xvfb() {
   local fdfile
@@ -65,17 +65,21 @@ lk_start_xvfb() {
   rm -f "$fdfile"
 }
 
-# Ends what the scripts started: the X server and any Wine server left in a test prefix.
-lk_cleanup() {
-  local p
-  for p in "$LK_ROOT"/build/wine/tests/p.* "$LK_ROOT"/build/wine/run; do
-    [[ -d $p ]] || continue
-    WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true
-  done
-  rm -rf "$LK_ROOT"/build/wine/tests
+# Ends the X server that lk_start_xvfb started, if any.
+lk_stop_xvfb() {
   if [[ -n $LK_XVFB_PID ]]; then
     kill "$LK_XVFB_PID" 2>/dev/null || true
     wait "$LK_XVFB_PID" 2>/dev/null || true
     LK_XVFB_PID=
   fi
+}
+
+# Ends what scripts/test started: its X server and any Wine server left in a test prefix.
+lk_cleanup_tests() {
+  local p
+  for p in "$LK_ROOT"/build/wine/tests/p.*; do
+    [[ -d $p ]] && { WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true; }
+  done
+  rm -rf "$LK_ROOT"/build/wine/tests
+  lk_stop_xvfb
 }

@@ -11,7 +11,7 @@ typedef int SF_HANDLE;
 // Results: 0 (or a handle) for success, else one of these.
 #define SF_ERR_BAD_HEADER (-1)  // the file does not begin with an accepted header
 #define SF_ERR_NO_MEMORY (-2)
-#define SF_ERR_ARGUMENT (-3)  // bad handle, item id, length or path; or the item is not present
+#define SF_ERR_ARGUMENT (-3)   // bad handle, item id, length or path; or the item is not present
 #define SF_ERR_TOO_LARGE (-4)  // the file is, or would become, larger than 32768 bytes
 #define SF_ERR_FILE (-5)       // the file could not be opened, written, closed or replaced
 

@@ -17,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 // The default header, written out from the file format rather than taken from the library.
 Bytes DefaultHeader() {
     const std::string text =
-        "LK V7.0 -- Linkora TAV session file\r\nPlease do not attempt to modify this file directly\r\n\r\n\r\n";
+        "LK V7.0 -- Linkora TAV session file\r\nPlease do not attempt to modify this file "
+        "directly\r\n\r\n\r\n";
     Bytes header(text.begin(), text.end());
     header.push_back(0x1A);
     header.resize(256, 0);
@@ -51,7 +52,9 @@ Bytes GetItem(SF_HANDLE h, int id) {
     return data;
 }
 
-int Put(SF_HANDLE h, int id, const Bytes& data) { return sfPutSessionItem(h, id, static_cast<unsigned long>(data.size()), data.data()); }
+int Put(SF_HANDLE h, int id, const Bytes& data) {
+    return sfPutSessionItem(h, id, static_cast<unsigned long>(data.size()), data.data());
+}
 
 class SessionFile : public ::testing::Test {
 protected:
@@ -112,7 +115,8 @@ TEST_F(SessionFile, AcceptedHeadersAreWrittenBackUnchanged) {
         ASSERT_GT(h, 0) << c.start;
         ASSERT_EQ(Put(h, 9, {4}), 0);
         ASSERT_EQ(sfCloseSessionFile(h), 0);
-        EXPECT_EQ(lktest::ReadFileBytes(m_path), Concat({header, Record(7, {1, 2, 3}), Record(9, {4})})) << c.start;
+        EXPECT_EQ(lktest::ReadFileBytes(m_path), Concat({header, Record(7, {1, 2, 3}), Record(9, {4})}))
+            << c.start;
     }
 }
 
@@ -126,7 +130,8 @@ TEST_F(SessionFile, RecordsOutOfOrderAreSortedAndRewritten) {
     EXPECT_EQ(GetItem(h, 900), a);
     // No change was made, but the file is out of order, so the flush rewrites it sorted.
     ASSERT_EQ(sfCloseSessionFile(h), 0);
-    EXPECT_EQ(lktest::ReadFileBytes(m_path), Concat({DefaultHeader(), Record(20, b), Record(500, c), Record(900, a)}));
+    EXPECT_EQ(lktest::ReadFileBytes(m_path),
+              Concat({DefaultHeader(), Record(20, b), Record(500, c), Record(900, a)}));
 }
 
 TEST_F(SessionFile, DamagedRecordsNeverClaimBytesThatAreNotThere) {
@@ -223,9 +228,18 @@ TEST_F(SessionFile, BadHandlesIdsLengthsAndPathsAreRefused) {
     EXPECT_EQ(sfPutSessionItem(h, 1, 4, nullptr), -3);
     EXPECT_EQ(sfGetSessionItem(h, 1, &length, nullptr), -3) << "nothing was stored";
 
-    const std::string long_path = m_dir / std::string(260, 'a');
+    const Bytes longest(65535, 7);
+    EXPECT_EQ(sfPutSessionItem(h, 1, 65535, longest.data()), 0);
+    EXPECT_EQ(GetItem(h, 1), longest);
+
+    const std::string folder = m_dir.Path() + "\\";
+    const std::string longest_path = folder + std::string(259 - folder.size(), 'a');
+    const std::string long_path = longest_path + "a";
     EXPECT_EQ(sfOpenSessionFile(long_path.c_str()), -3);
     EXPECT_EQ(sfSetSessionFileName(h, long_path.c_str()), -3);
+    EXPECT_EQ(sfSetSessionFileName(h, longest_path.c_str()), 0);
+    const SF_HANDLE longest_named = sfOpenSessionFile(longest_path.c_str());
+    EXPECT_GT(longest_named, 0);
 }
 
 TEST_F(SessionFile, SixtyFourSlotsThenNone) {
@@ -285,7 +299,8 @@ TEST_F(SessionFile, LockedTargetKeepsItsBytesAndTheChangesStayPending) {
     const SF_HANDLE h = sfOpenSessionFile(m_path.c_str());
     ASSERT_EQ(Put(h, 1, {9, 9}), 0);
     {
-        HANDLE lock = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE lock =
+            CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(lock, INVALID_HANDLE_VALUE);
         EXPECT_EQ(sfFlushSessionFile(h), -5);
         CloseHandle(lock);
@@ -306,10 +321,12 @@ TEST_F(SessionFile, FlushRefusesToWriteAFileThatOpenWouldRefuse) {
     ASSERT_EQ(Put(h, 2, Filled(20000, 1)), 0);
     ASSERT_EQ(Put(h, 3, Filled(20000, 2)), 0);
     EXPECT_EQ(sfFlushSessionFile(h), -4);
+    EXPECT_EQ(sfFlushSessionFile(h), -4) << "the changes are still pending";
     EXPECT_EQ(lktest::ReadFileBytes(m_path), old_file);
     ASSERT_EQ(Put(h, 3, {}), 0);
     EXPECT_EQ(sfFlushSessionFile(h), 0);
-    EXPECT_EQ(lktest::ReadFileBytes(m_path), Concat({DefaultHeader(), Record(1, {1}), Record(2, Filled(20000, 1))}));
+    EXPECT_EQ(lktest::ReadFileBytes(m_path),
+              Concat({DefaultHeader(), Record(1, {1}), Record(2, Filled(20000, 1))}));
 }
 
 TEST_F(SessionFile, CloseAfterFailedFlushReportsItAndFreesTheSlot) {
@@ -329,11 +346,12 @@ TEST_F(SessionFile, KilledWriterLeavesOldOrNewFile) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &process));
         // The writer creates the file before its first flush of the loop; wait for it, then a
         // little more, different each round.
-        for (int i = 0; i < 500 && GetFileAttributesA(m_path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(2);
+        for (int i = 0; i < 500 && GetFileAttributesA(m_path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+            Sleep(2);
         Sleep(3 + round * 7 % 40);
         TerminateProcess(process.hProcess, 9);
         WaitForSingleObject(process.hProcess, 10000);
@@ -343,7 +361,8 @@ TEST_F(SessionFile, KilledWriterLeavesOldOrNewFile) {
         const SF_HANDLE h = sfOpenSessionFile(m_path.c_str());
         ASSERT_GT(h, 0) << "round " << round;
         const Bytes first = GetItem(h, 100), second = GetItem(h, 200);
-        ASSERT_EQ(first.size(), 12000u) << "round " << round << ", file of " << lktest::ReadFileBytes(m_path).size();
+        ASSERT_EQ(first.size(), 12000u)
+            << "round " << round << ", file of " << lktest::ReadFileBytes(m_path).size();
         EXPECT_EQ(first, second) << "round " << round;
         EXPECT_EQ(first, Bytes(12000, first[0])) << "round " << round;
         sfReleaseSessionFile(h);

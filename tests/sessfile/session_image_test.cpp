@@ -47,13 +47,15 @@ TEST(TempName, GivesUpAfter288Candidates) {
 TEST(SessionImage, SerializeOfParseIsCanonical) {
     lksf::Header header = lksf::DefaultHeader();
     std::vector<std::uint8_t> file(header.begin(), header.end());
-    for (const std::uint8_t b : {0x05, 0x00, 0x01, 0x00, 0xAA, 0x02, 0x00, 0x02, 0x00, 0xBB, 0xCC}) file.push_back(b);
+    for (const std::uint8_t b : {0x05, 0x00, 0x01, 0x00, 0xAA, 0x02, 0x00, 0x02, 0x00, 0xBB, 0xCC})
+        file.push_back(b);
     lksf::SessionImage image;
     bool rewrite = true;
     ASSERT_EQ(lksf::SessionImage::Parse(file, image, rewrite), lksf::kOk);
     EXPECT_TRUE(rewrite) << "item 2 came after item 5";
     std::vector<std::uint8_t> expected(header.begin(), header.end());
-    for (const std::uint8_t b : {0x02, 0x00, 0x02, 0x00, 0xBB, 0xCC, 0x05, 0x00, 0x01, 0x00, 0xAA}) expected.push_back(b);
+    for (const std::uint8_t b : {0x02, 0x00, 0x02, 0x00, 0xBB, 0xCC, 0x05, 0x00, 0x01, 0x00, 0xAA})
+        expected.push_back(b);
     EXPECT_EQ(image.Serialize(), expected);
     EXPECT_EQ(image.SerializedSize(), expected.size());
 }
@@ -62,7 +64,8 @@ TEST(SessionImage, ShortHeaderIsZeroFilled) {
     const std::string text = "LK V7.0";
     lksf::SessionImage image;
     bool rewrite = false;
-    ASSERT_EQ(lksf::SessionImage::Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, image, rewrite),
+    ASSERT_EQ(lksf::SessionImage::Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                        image, rewrite),
               lksf::kOk);
     const auto out = image.Serialize();
     ASSERT_EQ(out.size(), lksf::kHeaderSize);

@@ -1,0 +1,56 @@
+// The terminal program as the automation library's server: started by ZRINITIALIZE when nothing
+// answers, then driven over the conversation.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "lk_auto.h"
+
+namespace {
+
+// Ends the terminal program that the library started, by its window's process.
+void CloseTerminal() {
+    const HWND window = FindWindowA("LinkoraTerminalClass", nullptr);
+    if (!window) return;
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
+TEST(Linkora, IsStartedWhenNoServerAnswersAndTellsTheTruth) {
+    ASSERT_EQ(FindWindowA("LinkoraTerminalClass", nullptr), nullptr);
+    const LKAUTO h = ZRINITIALIZE(nullptr, GetModuleHandleA(nullptr), 0, "script.exe");
+    ASSERT_GT(h, 0);
+    const HWND terminal = FindWindowA("LinkoraTerminalClass", nullptr);
+    EXPECT_NE(terminal, nullptr);
+
+    char buffer[32];
+    EXPECT_EQ(ZRGETVERSION(h, sizeof buffer, buffer), 0);
+    EXPECT_STREQ(buffer, "7.0.0");
+    EXPECT_EQ(ZRGETCONNECTIONSTATUS(h), 2) << "idle, as scripts number it";
+    EXPECT_EQ(ZRGETSESSION(h), 0);
+    EXPECT_EQ(ZRBLOCKREMOTEINPUT(h), 0);
+
+    // Without the communications run time nothing can connect, and it says so.
+    EXPECT_EQ(ZRCONNECTANDDIAL(h, 1, "127.0.0.1"), -1);
+    EXPECT_EQ(ZRTYPETEXT(h, 0, "hello\r"), -1);
+    EXPECT_EQ(ZRWAITFORSTRING(h, 1, "hello", 1000), -1);
+    EXPECT_EQ(ZRSETECHO(h, 1), -1);
+
+    EXPECT_EQ(ZRTERMINATE(h, 0), 0);
+    // A second script finds the running terminal instead of starting another.
+    const LKAUTO again = ZRINITIALIZE(nullptr, GetModuleHandleA(nullptr), 0, nullptr);
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(FindWindowA("LinkoraTerminalClass", nullptr), terminal);
+    EXPECT_EQ(ZRTERMINATE(again, 0), 0);
+    CloseTerminal();
+}
+
+}  // namespace
