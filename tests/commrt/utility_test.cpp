@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_watcher.h"
 #include "lkutil.h"
 #include "temp_dir.h"
 
@@ -121,6 +122,27 @@ TEST(BufferedFiles, CountsAreSixteenBits) {
     EXPECT_EQ(nb_write(data.data(), 1, 70000, f), 70000 - 65536);
     nb_close(f);
     EXPECT_EQ(ReadFile(dir / "big").size(), 70000u);
+}
+
+TEST(BufferedFiles, FailedWritesAreReportedOncePerStream) {
+    lktest::TempDir dir;
+    const std::string path = dir / "read-only.txt";
+    WriteFile(path, "data");
+    NB_FILE* f = nb_open(nullptr, path.c_str(), 0, 0, 0, 0, 0);  // opened for reading only
+    ASSERT_NE(f, nullptr);
+    {
+        lktest::Watcher watcher([](const lktest::Shown&) { return 1674; });
+        EXPECT_EQ(nb_write("x", 1, 1, f), 0);
+        const lktest::Shown& shown = watcher.Seen();
+        ASSERT_NE(shown.dialog, nullptr);
+        EXPECT_EQ(shown.buttons, (std::map<int, std::string>{{1674, "&OK"}}));
+    }
+    // The second failure shows nothing: the write returns at once.
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(nb_write("y", 1, 1, f), 0);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(lktest::FindOwnDialog(), nullptr);
+    nb_close(f);
 }
 
 TEST(Folders, CheckAndCreate) {
