@@ -94,6 +94,7 @@ enum class Family { Number, String, Binary, MultiString, Any };
 struct Address {
     TableRecord* record = nullptr;
     std::optional<std::string> header;
+    std::string name;       // the table's name string
     std::string tableName;  // name + Cat
     std::string keyPath;    // header + name + Cat
     std::string valueName;  // item name + suffix
@@ -114,7 +115,8 @@ Address Prepare(WORD selector, WORD table, WORD item, const char* cat, const cha
     a.root = RootFor(selector);
     DString name;
     name.LoadStringA(a.record->module, table);
-    a.tableName = std::string(name) + a.cat;
+    a.name = std::string(name);
+    a.tableName = a.name + a.cat;
     DString itemName;
     itemName.LoadStringA(a.record->module, item);
     a.valueName = std::string(itemName) + Text(suffix);
@@ -330,14 +332,22 @@ struct BinaryEngine final : Engine {
     }
 };
 
+// A multi-string as the caller receives it: always closed by two zero bytes.
+std::vector<BYTE> WithClosingZeros(std::vector<BYTE> list) {
+    while (list.size() < 2 || list[list.size() - 1] != 0 || list[list.size() - 2] != 0) list.push_back(0);
+    return list;
+}
+
 struct MultiStringEngine final : Engine {
     explicit MultiStringEngine(WORD capacity) : room(capacity) {}
     WORD room;
     std::vector<BYTE> value;
     std::optional<std::vector<std::uint8_t>> fallback;
+    // A default that the caller's buffer cannot hold counts as none, so that it is not written
+    // back by a get that then fails.
     bool HasDefault(const SettingsTable& table, WORD item) override {
         fallback = table.MultiStringDefault(item);
-        return fallback.has_value();
+        return fallback && WithClosingZeros({fallback->begin(), fallback->end()}).size() <= room;
     }
     void TakeDefault(const SettingsTable&, WORD) override {
         value.assign(fallback->begin(), fallback->end());
@@ -530,10 +540,7 @@ bool GetMultiString(void* out, WORD selector, WORD table, WORD item, WORD length
     MultiStringEngine engine(length);
     if (!RunGet(engine, selector, table, item, cat, suffix)) return false;
     // The result always closes with two zero bytes, so it must fit with them.
-    std::vector<BYTE> result = engine.value;
-    while (result.size() < 2 || result[result.size() - 1] != 0 || result[result.size() - 2] != 0) {
-        result.push_back(0);
-    }
+    const std::vector<BYTE> result = WithClosingZeros(engine.value);
     if (result.size() > length) return false;
     std::memcpy(out, result.data(), result.size());
     return true;
@@ -598,7 +605,9 @@ bool GetBuffer(DBuffer& out, WORD selector, WORD table, WORD item, const char* c
     IniapiCritical guard(StoreLock());
     out.SetLength(0);
     WORD length = 0;
-    GetBinaryLength(&length, selector, table, item, cat, suffix, FALSE);
+    // No length, as for a stored binary too long for 16 bits: a get of some other length would
+    // count the stored value as missing and replace it.
+    if (!GetBinaryLength(&length, selector, table, item, cat, suffix, FALSE)) return false;
     std::vector<BYTE> bytes(length ? length : 1);
     if (!GetBinary(bytes.data(), selector, table, item, length, cat, suffix)) return false;
     out.SetLength(length);
@@ -835,8 +844,8 @@ BOOL __stdcall duRegDeleteSectionCat(WORD selector, WORD table, const char* cat)
     IniapiCritical guard(StoreLock());
     const Address a = Prepare(selector, table, 0, cat, nullptr, false);
     if (!a.record || !a.header) return FALSE;
-    // Without a name the path would be the parent of every table's key.
-    if (a.tableName.empty()) return FALSE;
+    // Without a name the path would be the parent of every table's key, whatever the Cat adds.
+    if (a.name.empty()) return FALSE;
     {
         Key key;
         OpenKeyForDelete(a, key);

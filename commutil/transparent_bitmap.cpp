@@ -27,16 +27,20 @@ private:
 
 class Bitmap {
 public:
-    explicit Bitmap(HBITMAP bitmap) : m_bitmap(bitmap) {}
+    Bitmap() = default;
     ~Bitmap() {
         if (m_bitmap) DeleteObject(m_bitmap);
     }
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
     HBITMAP Get() const { return m_bitmap; }
+    void Reset(HBITMAP bitmap) {
+        if (m_bitmap) DeleteObject(m_bitmap);
+        m_bitmap = bitmap;
+    }
 
 private:
-    HBITMAP m_bitmap;
+    HBITMAP m_bitmap = nullptr;
 };
 
 constexpr COLORREF kCornerKey = static_cast<COLORREF>(-1);
@@ -46,7 +50,9 @@ constexpr COLORREF kCornerKey = static_cast<COLORREF>(-1);
 extern "C" void __stdcall duDrawTransparentBitmap(HDC dest, HBITMAP bitmap, int x, int y, COLORREF key,
                                                   BOOL merge) {
     if (!bitmap) return;
-    // Contexts are declared before the bitmaps they hold, so the bitmaps are deselected first.
+    // A bitmap still selected into a context cannot be deleted. The owners of the bitmaps come
+    // first, so the contexts, destroyed before them, have put back their own bitmaps by then.
+    Bitmap maskBits, inverseBits, workBits, saveBits;
     MemoryDC source(dest), mask(dest), inverse(dest), work(dest), save(dest);
     source.Select(bitmap);
     SetMapMode(source.Get(), GetMapMode(dest));
@@ -56,10 +62,10 @@ extern "C" void __stdcall duDrawTransparentBitmap(HDC dest, HBITMAP bitmap, int 
     DPtoLP(source.Get(), &size, 1);
     const int w = size.x, h = size.y;
 
-    Bitmap maskBits(CreateBitmap(w, h, 1, 1, nullptr));
-    Bitmap inverseBits(CreateBitmap(w, h, 1, 1, nullptr));
-    Bitmap workBits(CreateCompatibleBitmap(dest, w, h));
-    Bitmap saveBits(CreateCompatibleBitmap(dest, w, h));
+    maskBits.Reset(CreateBitmap(w, h, 1, 1, nullptr));
+    inverseBits.Reset(CreateBitmap(w, h, 1, 1, nullptr));
+    workBits.Reset(CreateCompatibleBitmap(dest, w, h));
+    saveBits.Reset(CreateCompatibleBitmap(dest, w, h));
     if (!maskBits.Get() || !inverseBits.Get() || !workBits.Get() || !saveBits.Get()) return;
     mask.Select(maskBits.Get());
     inverse.Select(inverseBits.Get());

@@ -201,4 +201,72 @@ TEST(TransparentBitmapTest, KeyPixelsLetTheDestinationThrough) {
     ReleaseDC(nullptr, screen);
 }
 
+// Windows refuses to delete a bitmap that is still selected into a context, and the bitmap leaks;
+// Wine defers the deletion instead, so no count of objects shows it there. The library's calls of
+// DeleteObject are watched instead: each bitmap must be free to select when it is deleted.
+int g_deletedWhileSelected = 0;
+int g_bitmapsDeleted = 0;
+using DeleteObjectCall = BOOL(WINAPI*)(HGDIOBJ);
+DeleteObjectCall g_deleteObject = nullptr;
+
+BOOL WINAPI WatchedDeleteObject(HGDIOBJ object) {
+    if (GetObjectType(object) == OBJ_BITMAP) {
+        ++g_bitmapsDeleted;
+        // A bitmap can be selected into one context at a time.
+        HDC probe = CreateCompatibleDC(nullptr);
+        if (HGDIOBJ previous = SelectObject(probe, object)) {
+            SelectObject(probe, previous);
+        } else {
+            ++g_deletedWhileSelected;
+        }
+        DeleteDC(probe);
+    }
+    return g_deleteObject(object);
+}
+
+// Points one entry of a module's import table at a replacement; returns the entry's old target.
+FARPROC ReplaceImport(HMODULE module, const char* library, const char* name, FARPROC replacement) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const FARPROC target = GetProcAddress(GetModuleHandleA(library), name);
+    if (!imports.VirtualAddress || !target) return nullptr;
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+         ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), library) != 0) continue;
+        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk); thunk->u1.Function;
+             ++thunk) {
+            if (reinterpret_cast<FARPROC>(thunk->u1.Function) != target) continue;
+            DWORD protection = 0;
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection);
+            thunk->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
+            return target;
+        }
+    }
+    return nullptr;
+}
+
+TEST(TransparentBitmapTest, ItsOwnBitmapsAreDeselectedBeforeTheyAreDeleted) {
+    g_deleteObject = reinterpret_cast<DeleteObjectCall>(
+        ReplaceImport(GetModuleHandleA("lkmutili.dll"), "gdi32.dll", "DeleteObject",
+                      reinterpret_cast<FARPROC>(&WatchedDeleteObject)));
+    ASSERT_NE(g_deleteObject, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dest = CreateCompatibleDC(screen);
+    HBITMAP destBits = CreateCompatibleBitmap(screen, 8, 8);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 4, 4);
+    HGDIOBJ oldDest = SelectObject(dest, destBits);
+    for (const BOOL merge : {FALSE, TRUE}) duDrawTransparentBitmap(dest, picture, 1, 1, kRed, merge);
+    // Four bitmaps of its own for each drawing, none of them still selected.
+    EXPECT_EQ(g_bitmapsDeleted, 8);
+    EXPECT_EQ(g_deletedWhileSelected, 0);
+    SelectObject(dest, oldDest);
+    DeleteObject(picture);
+    DeleteObject(destBits);
+    DeleteDC(dest);
+    ReleaseDC(nullptr, screen);
+}
+
 }  // namespace

@@ -247,13 +247,18 @@ TEST_F(SettingsStore, TooSmallGetsLeaveStoredValuesAlone) {
 }
 
 TEST_F(SettingsStore, MultiStringDefaultsEndInTwoZeroBytes) {
+    // A default that does not fit is not written back either: a failing get writes nothing.
+    const std::string folders = kSuite + "Linkora\\7.0\\Folders";
+    BYTE one[1] = {0x55};
+    EXPECT_FALSE(duGetMultiString(one, kUser, 5201, 5202, 1));
+    EXPECT_EQ(one[0], 0x55);
+    EXPECT_FALSE(ReadValue(folders, "PhoneBook"));
     BYTE out[4];
     std::memset(out, 0x55, sizeof out);
     EXPECT_TRUE(duGetMultiString(out, kUser, 5201, 5202, sizeof out));
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 0);
-    BYTE one[1] = {0x55};
-    EXPECT_FALSE(duGetMultiString(one, kUser, 5201, 5202, 1));
+    EXPECT_EQ(ReadValue(folders, "PhoneBook")->type, static_cast<DWORD>(REG_MULTI_SZ));
     const char list[] = "a\0bc\0";
     EXPECT_TRUE(duPutMultiString(kUser, 5201, 5202, list, sizeof list));
     BYTE back[16] = {};
@@ -293,6 +298,13 @@ TEST_F(SettingsStore, BinaryAndBufferCalls) {
     const Bytes big(70000, 1);
     WriteValue(kSuite + "Linkora\\7.0\\General", "KeyMapHistory", REG_BINARY, big.data(), 70000);
     EXPECT_FALSE(duGetBinaryLen(&length, kUser, 5000, 5379, FALSE));
+    DBuffer whole;
+    EXPECT_FALSE(duGetBuffer(whole, kUser, 5000, 5379));
+    EXPECT_FALSE(duGetBufferCat(whole, kUser, 5000, 5379, "", ""));
+    const auto kept = ReadValue(kSuite + "Linkora\\7.0\\General", "KeyMapHistory");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(kept->data, big);
 }
 
 TEST_F(SettingsStore, CachedKeysSurviveAKeyBeingRecreatedElsewhere) {
@@ -416,6 +428,21 @@ TEST_F(SettingsStore, SelectorsTheTableDoesNotAllowGiveDefaultsOnly) {
 }  // namespace
 
 namespace {
+
+// A table without a name string addresses its key by header and Cat alone; deleting such a
+// "section" would take keys that belong to no table, so it is refused whatever the Cat.
+TEST(SettingsRegistrationTest, DeletingTheSectionOfANamelessTableIsRefused) {
+    HMODULE fixture = LoadLibraryA(LK_PEER_DIR "/settings_fixture.dll");
+    ASSERT_NE(fixture, nullptr);
+    ASSERT_TRUE(duRegisterIniResource(fixture, 7010));
+    const DWORD one = 1;
+    WriteValue("Software\\Fixture\\Other", "Kept", REG_DWORD, &one, sizeof one);
+    EXPECT_FALSE(duRegDeleteSectionCat(DU_CURRENTUSER, 7010, "Other"));
+    EXPECT_FALSE(duRegDeleteSection(DU_CURRENTUSER, 7010));
+    EXPECT_TRUE(KeyExists("Software\\Fixture\\Other"));
+    EXPECT_TRUE(KeyExists("Software\\Fixture"));
+    EXPECT_TRUE(duFreeIniResource(7010));
+}
 
 TEST(SettingsRegistrationTest, ATruncatedTableIsNeverRegistered) {
     HMODULE fixture = LoadLibraryA(LK_PEER_DIR "/settings_fixture.dll");
