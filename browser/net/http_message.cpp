@@ -129,7 +129,8 @@ HeaderScan CHttpHeaderScanner::Scan(std::string_view received) {
     const bool http = StartsWithHttp(received);
     const std::size_t limit = http ? kHeaderLimit : kRawReplyLimit;
     while (m_scanned < received.size()) {
-        const std::size_t end = received.find('\n', m_scanned);
+        const std::size_t end = received.find('\n', std::max(m_scanned, m_searched));
+        if (end == std::string_view::npos) m_searched = received.size();
         if (end == std::string_view::npos || end >= limit) break;
         std::string_view line = received.substr(m_scanned, end - m_scanned);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -77,7 +77,8 @@ public:
 private:
     void TakeLine(std::string_view line);
 
-    std::size_t m_scanned = 0;
+    std::size_t m_scanned = 0;   // start of the first line not yet taken
+    std::size_t m_searched = 0;  // bytes already known to hold no line end
     std::size_t m_bodyOffset = 0;
     HeaderScan m_result = HeaderScan::NeedMore;
     int m_status = 0;
