@@ -1,8 +1,12 @@
 #include "visited_url_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
+#include "url.h"
 #include "visited_list.h"
 
 namespace {
@@ -141,4 +145,52 @@ void CVisitedUrlList::MarkVisited(const char* url) {
         }
     }
     Close();
+}
+
+std::vector<bool> CVisitedUrlList::AreVisited(const std::vector<std::string>& urls) {
+    std::vector<bool> visited(urls.size());
+    CMutexLock lock(m_mutex.Get());
+    if (!Open(0)) return visited;
+    const auto contents = visited_list::Walk(m_view.Bytes());
+    if (contents.end < m_size && !Truncate(static_cast<DWORD>(contents.end))) return visited;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::unordered_multimap<std::string, std::size_t> byText;
+    for (std::size_t i = contents.records.size(); i-- > 0;) byText.emplace(lower(contents.records[i].url), i);
+    std::vector<bool> removed(contents.records.size());
+    const std::int64_t now = m_now();
+    for (std::size_t u = 0; u < urls.size(); ++u) {
+        const std::string text = StripFtpPassword(urls[u]);
+        const CUrl wanted(text.c_str());
+        const auto [first, last] = byText.equal_range(lower(text));
+        // The first record in file order that is the same resource, as a single lookup finds it.
+        std::size_t match = contents.records.size();
+        for (auto it = first; it != last; ++it) {
+            if (!removed[it->second] && it->second < match &&
+                CUrl(contents.records[it->second].url.c_str()).IsSameResource(wanted)) {
+                match = it->second;
+            }
+        }
+        if (match == contents.records.size()) continue;
+        if (visited_list::IsExpired(contents.records[match], now)) {
+            removed[match] = true;
+        } else {
+            visited[u] = true;
+        }
+    }
+    if (std::find(removed.begin(), removed.end(), true) != removed.end()) {
+        const auto bytes = m_view.Bytes();
+        std::size_t to = visited_list::kHeaderSize;
+        for (std::size_t i = 0; i < contents.records.size(); ++i) {
+            const auto& r = contents.records[i];
+            if (removed[i]) continue;
+            std::memmove(bytes.data() + to, bytes.data() + r.offset, r.Size());
+            to += r.Size();
+        }
+        Truncate(static_cast<DWORD>(to));
+    }
+    Close();
+    return visited;
 }

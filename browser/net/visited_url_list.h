@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win_handle.h"
 
@@ -21,6 +22,9 @@ public:
     void Init(std::string path);
     BOOL IsVisited(const char* url);
     void MarkVisited(const char* url);
+    // The answers of IsVisited for many URLs, such as the links of one page, from one opening
+    // of the file.
+    std::vector<bool> AreVisited(const std::vector<std::string>& urls);
 
     // Seconds since 1970 UTC; the system clock unless a test sets another.
     void SetClock(std::function<std::int64_t()> now) { m_now = std::move(now); }

@@ -109,6 +109,27 @@ TEST_F(VisitedUrlList, FtpPasswordsAreNeverWritten) {
     EXPECT_TRUE(m_list.IsVisited("ftp://user@h/f"));
 }
 
+TEST_F(VisitedUrlList, ManyLinksAreAnsweredAsOneByOne) {
+    m_list.MarkVisited("http://h/old");
+    m_list.MarkVisited("http://h/x?http://h/a");
+    m_now += 100;
+    m_list.MarkVisited("http://H/a");
+    m_list.MarkVisited("ftp://u@h/f");
+    m_now += 2592000 - 50;
+    const std::vector<std::string> links = {"http://h/a",           "http://h/old", "http://h/A",
+                                            "http://h/old",         "http://h/b",   "ftp://u:p@h/f",
+                                            "http://h/x?http://h/a"};
+    EXPECT_EQ(m_list.AreVisited(links), (std::vector<bool>{true, false, false, false, false, true, false}));
+    // The expired records went, in one rewrite of the file.
+    Bytes expected = HeaderBytes();
+    Append(expected, "http://H/a", 0x01020304 + 100);
+    Append(expected, "ftp://u@h/f", 0x01020304 + 100);
+    EXPECT_EQ(File(), expected);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(m_list.IsVisited(links[i].c_str()) != FALSE, i == 0 || i == 5) << links[i];
+    }
+}
+
 TEST_F(VisitedUrlList, TwoProcessesRecordTogetherWithoutLoss) {
     constexpr int kEach = 150;
     nettest::CPeer peer("visited \"" + m_path + "\" " + std::to_string(kEach) + " http://peer/");
