@@ -258,6 +258,26 @@ TEST_F(DiskCache, AProcessKilledWhileHoldingTheIndexDoesNotBlockIt) {
     EXPECT_EQ(Fetch(cache, "http://h/a"), "x");
 }
 
+TEST_F(DiskCache, AProcessKilledWhileStoringLeavesAUsableIndex) {
+    CDiskCache cache;
+    Open(cache);
+    nettest::CPeer peer("cache \"" + m_dir.Path() + "\" 1000000 http://peer/");
+    ASSERT_TRUE(peer.Started());
+    std::size_t seen = 0;
+    for (const DWORD start = GetTickCount(); seen < 100 && GetTickCount() - start < 30000; Sleep(5)) {
+        const auto records = cache_index::Walk(Index());
+        seen = records ? records->size() : 0;
+    }
+    ASSERT_GE(seen, 100u);
+    peer.Kill();
+    EXPECT_TRUE(Store(cache, "http://h/after", "y"));
+    EXPECT_EQ(Fetch(cache, "http://h/after"), "y");
+    EXPECT_EQ(Fetch(cache, "http://peer/0"), "body 0");
+    const auto records = cache_index::Walk(Index());
+    ASSERT_TRUE(records);
+    EXPECT_GT(records->size(), seen);
+}
+
 TEST_F(DiskCache, EverySessionExpiryEmptiesTheCacheAtExit) {
     m_settings.expiry = 2;
     {
