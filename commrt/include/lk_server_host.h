@@ -19,7 +19,6 @@ inline bool CreateServerLink(SERVER_LINK* link, SESSION_RECORD* session, HWND se
         auto [mapping, data] = block.Release();
         link->block_mapping[i] = mapping;
         link->block[i] = data;
-        link->slot[i] = -1;
     }
     return true;
 }

@@ -50,7 +50,6 @@ typedef struct SERVER_LINK {
     HANDLE block_mapping[SERVER_LINK_BLOCKS];
     void* block[SERVER_LINK_BLOCKS];
     volatile LONG owner[SERVER_LINK_BLOCKS];  // thread holding the block, 0 when free
-    int32_t slot[SERVER_LINK_BLOCKS];         // machine-wide request slot the holder took
 } SERVER_LINK;
 
 // Layout of a request block, little-endian.

@@ -2,52 +2,30 @@
 // machine-wide limit of three requests in flight, and one message sent to the server window.
 #include <windows.h>
 
-#include <array>
-#include <cstdio>
-
 #include "lk_shared_block.h"
 #include "lkutil.h"
 
 namespace {
 
-constexpr DWORD kSlotWaitMs = 30000;
-constexpr int kSlots = 3;
+constexpr DWORD kRequestWaitMs = 30000;
+constexpr LONG kRequestsInFlight = 3;
+constexpr char kRequestSemaphoreName[] = "RPCSemaphore";
 
-// The machine-wide limit is kept as three named mutexes rather than one counted semaphore: a
-// mutex whose holder dies is handed on as abandoned, so a killed client gives its slot back.
-class RequestSlots {
-public:
-    RequestSlots() {
-        for (int i = 0; i < kSlots; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "RPCSemaphore.%d", i + 1);
-            m_slots[i] = CreateMutexA(nullptr, FALSE, name);
-        }
+// The machine-wide limit on requests in flight. Every process that uses the library opens the same
+// named semaphore; this process creates (or opens) it on its first request and keeps the handle
+// until it ends, so the handle has no other owner and is never closed.
+HANDLE RequestSemaphore() {
+    static HANDLE volatile s_semaphore = nullptr;
+    if (HANDLE known = InterlockedCompareExchangePointer(&s_semaphore, nullptr, nullptr)) return known;
+    HANDLE created = CreateSemaphoreA(nullptr, kRequestsInFlight, kRequestsInFlight, kRequestSemaphoreName);
+    if (!created) return nullptr;
+    HANDLE earlier = InterlockedCompareExchangePointer(&s_semaphore, created, nullptr);
+    if (earlier) {
+        // Another thread got there first; keep its handle.
+        CloseHandle(created);
+        return earlier;
     }
-    // Never closed: the slots live as long as the process.
-    int Take() {
-        HANDLE handles[kSlots];
-        for (int i = 0; i < kSlots; ++i) {
-            if (!m_slots[i]) return -1;
-            handles[i] = m_slots[i];
-        }
-        const DWORD r = WaitForMultipleObjects(kSlots, handles, FALSE, kSlotWaitMs);
-        if (r < WAIT_OBJECT_0 + kSlots) return static_cast<int>(r - WAIT_OBJECT_0);
-        if (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + kSlots)
-            return static_cast<int>(r - WAIT_ABANDONED_0);
-        return -1;
-    }
-    void Give(int slot) {
-        if (slot >= 0 && slot < kSlots) ReleaseMutex(m_slots[slot]);
-    }
-
-private:
-    std::array<HANDLE, kSlots> m_slots{};
-};
-
-RequestSlots& Slots() {
-    static RequestSlots* slots = new RequestSlots;  // thread-safe first use; kept for the process
-    return *slots;
+    return created;
 }
 
 }  // namespace
@@ -56,17 +34,16 @@ extern "C" {
 
 void* LKAPI serverGetRequestBlock(SERVER_LINK* link) {
     if (!link) return nullptr;
-    const int slot = Slots().Take();
-    if (slot < 0) return nullptr;
+    HANDLE semaphore = RequestSemaphore();
+    if (!semaphore) return nullptr;
+    if (WaitForSingleObject(semaphore, kRequestWaitMs) != WAIT_OBJECT_0) return nullptr;
+    // The owner id is claimed in one step, so two threads never take the same block.
     const LONG me = static_cast<LONG>(GetCurrentThreadId());
     for (int i = 0; i < SERVER_LINK_BLOCKS; ++i) {
         if (!link->block[i]) continue;
-        if (InterlockedCompareExchange(&link->owner[i], me, 0) == 0) {
-            link->slot[i] = slot;
-            return link->block[i];
-        }
+        if (InterlockedCompareExchange(&link->owner[i], me, 0) == 0) return link->block[i];
     }
-    Slots().Give(slot);
+    ReleaseSemaphore(semaphore, 1, nullptr);
     return nullptr;
 }
 
@@ -100,9 +77,10 @@ uint16_t LKAPI serverReleaseRequestBlock(SERVER_LINK* link, void* block) {
     if (!link || !block) return 0;
     for (int i = 0; i < SERVER_LINK_BLOCKS; ++i) {
         if (link->block[i] != block) continue;
-        const int slot = link->slot[i];
-        link->slot[i] = -1;
-        if (InterlockedExchange(&link->owner[i], 0) != 0) Slots().Give(slot);
+        // Only a block that was held gives its count back.
+        if (InterlockedExchange(&link->owner[i], 0) != 0) {
+            if (HANDLE semaphore = RequestSemaphore()) ReleaseSemaphore(semaphore, 1, nullptr);
+        }
         break;
     }
     return 0;

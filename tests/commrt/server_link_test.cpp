@@ -95,8 +95,25 @@ protected:
         m_session.server_link = &m_link;
     }
     void TearDown() override {
+        if (m_semaphore) CloseHandle(m_semaphore);
         lk::DestroyServerLink(&m_link);
         m_server.reset();
+    }
+
+    // The machine-wide semaphore that the library made on its first request, opened by name.
+    HANDLE Semaphore() {
+        if (!m_semaphore) m_semaphore = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, "RPCSemaphore");
+        return m_semaphore;
+    }
+
+    // The semaphore's current count: take what is there without waiting, then give it all back.
+    int Available() {
+        HANDLE h = Semaphore();
+        if (!h) return -1;
+        int taken = 0;
+        while (taken < 10 && WaitForSingleObject(h, 0) == WAIT_OBJECT_0) ++taken;
+        if (taken > 0) ReleaseSemaphore(h, taken, nullptr);
+        return taken;
     }
 
     // The requester's order: take a block, fill it, send, copy the reply, release.
@@ -119,6 +136,7 @@ protected:
     HWND m_server_window = nullptr;
     SESSION_RECORD m_session{};
     SERVER_LINK m_link{};
+    HANDLE m_semaphore = nullptr;
 };
 
 TEST_F(ServerLink, RequestCrossesToTheServerAndTheReplyComesBack) {
@@ -131,6 +149,11 @@ TEST_F(ServerLink, RequestCrossesToTheServerAndTheReplyComesBack) {
     // The refused request gave its block back: the next one gets one.
     EXPECT_EQ(Request(1, "ab", &reply), 0);
     EXPECT_EQ(reply, "ba");
+    // The first request made the named semaphore with count and maximum 3; every request gave
+    // its count back.
+    ASSERT_NE(Semaphore(), nullptr);
+    EXPECT_EQ(Available(), 3);
+    EXPECT_FALSE(ReleaseSemaphore(Semaphore(), 1, nullptr));
 }
 
 TEST_F(ServerLink, ServerNoticesDuringARequestAreHandled) {
@@ -157,20 +180,107 @@ TEST_F(ServerLink, ThreeRequestsInFlight) {
     EXPECT_EQ(ok, 3);
 }
 
-TEST_F(ServerLink, FourthHolderGetsNoBlock) {
+TEST_F(ServerLink, FourthThreadWaitsThenGetsNoBlock) {
+    // Three threads each hold a block until told to let go.
+    HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> holding{0};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.emplace_back([&] {
+            void* block = serverGetRequestBlock(&m_link);
+            if (!block) return;
+            ++holding;
+            WaitForSingleObject(let_go, INFINITE);
+            serverReleaseRequestBlock(&m_link, block);
+        });
+    }
+    for (int i = 0; i < 400 && holding < 3; ++i) Sleep(25);
+    ASSERT_EQ(holding, 3);
+    EXPECT_EQ(Available(), 0);
+    // The fourth waits for a count for the whole 30 s, then gives up without one.
+    void* fourth = nullptr;
+    ULONGLONG waited = 0;
+    std::thread([&] {
+        const ULONGLONG start = GetTickCount64();
+        fourth = serverGetRequestBlock(&m_link);
+        waited = GetTickCount64() - start;
+    }).join();
+    EXPECT_EQ(fourth, nullptr);
+    EXPECT_GE(waited, 29000u);
+    EXPECT_EQ(Available(), 0);
+    SetEvent(let_go);
+    for (auto& t : holders) t.join();
+    CloseHandle(let_go);
+    EXPECT_EQ(Available(), 3);
+    EXPECT_EQ(Request(1, "x"), 0);
+}
+
+TEST_F(ServerLink, AllBlocksTakenGivesTheCountBack) {
     void* held[3] = {};
     for (auto& h : held) {
         h = serverGetRequestBlock(&m_link);
         ASSERT_NE(h, nullptr);
     }
-    // Blocks are held by this one thread; a fourth request finds them all taken at once.
+    EXPECT_NE(held[0], held[1]);
+    EXPECT_NE(held[1], held[2]);
+    EXPECT_NE(held[0], held[2]);
+    // A count freed elsewhere lets the wait through, but this link has no free block: the count
+    // goes back and the answer is no block at once.
+    ASSERT_TRUE(ReleaseSemaphore(Semaphore(), 1, nullptr));
+    const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(serverGetRequestBlock(&m_link), nullptr);
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+    EXPECT_EQ(Available(), 1);
+    ASSERT_EQ(WaitForSingleObject(Semaphore(), 0), WAIT_OBJECT_0);
+    for (void* h : held) serverReleaseRequestBlock(&m_link, h);
+    EXPECT_EQ(Available(), 3);
+}
+
+TEST_F(ServerLink, ReleasingWhatIsNotHeldLeavesTheCount) {
+    void* first = serverGetRequestBlock(&m_link);
+    void* second = serverGetRequestBlock(&m_link);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Available(), 1);
     int foreign = 0;
     EXPECT_EQ(serverReleaseRequestBlock(&m_link, &foreign), 0);
-    for (void* h : held) serverReleaseRequestBlock(&m_link, h);
-    // Releasing again gives nothing back twice.
-    serverReleaseRequestBlock(&m_link, held[0]);
-    EXPECT_EQ(Request(1, "x"), 0);
+    EXPECT_EQ(serverReleaseRequestBlock(&m_link, nullptr), 0);
+    EXPECT_EQ(Available(), 1);
+    EXPECT_EQ(serverReleaseRequestBlock(&m_link, first), 0);
+    EXPECT_EQ(Available(), 2);
+    // A block released twice gives its count back only once.
+    EXPECT_EQ(serverReleaseRequestBlock(&m_link, first), 0);
+    EXPECT_EQ(Available(), 2);
+    serverReleaseRequestBlock(&m_link, second);
+    EXPECT_EQ(Available(), 3);
+}
+
+TEST_F(ServerLink, ThreadsRacingForBlocksNeverShareOne) {
+    // Many threads take and release blocks; a block held by two threads at once shows as a
+    // holder count above one.
+    std::atomic<int> holders[SERVER_LINK_BLOCKS] = {};
+    std::atomic<int> shared{0};
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                void* block = serverGetRequestBlock(&m_link);
+                if (!block) continue;
+                ++taken;
+                int index = 0;
+                while (m_link.block[index] != block) ++index;
+                if (++holders[index] > 1) ++shared;
+                SwitchToThread();
+                --holders[index];
+                serverReleaseRequestBlock(&m_link, block);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(taken, 8 * 200);
+    EXPECT_EQ(Available(), 3);
 }
 
 TEST_F(ServerLink, GoneServerGives10) {
@@ -181,6 +291,9 @@ TEST_F(ServerLink, GoneServerGives10) {
 }
 
 TEST_F(ServerLink, KilledClientHoldingABlockDoesNotStopAnotherSession) {
+    // This process keeps the semaphore open, so it outlives the other client.
+    EXPECT_EQ(Request(1, "x"), 0);
+    ASSERT_EQ(Available(), 3);
     // Another process takes a block and dies holding it.
     const std::string event_name = "lk-held-" + std::to_string(GetCurrentProcessId());
     HANDLE held = CreateEventA(nullptr, TRUE, FALSE, event_name.c_str());
@@ -190,21 +303,22 @@ TEST_F(ServerLink, KilledClientHoldingABlockDoesNotStopAnotherSession) {
         holder.Kill();
     }
     CloseHandle(held);
-    // All three requests of this machine can still be in flight together.
-    std::vector<std::thread> threads;
-    std::atomic<int> ok{0};
-    for (int i = 0; i < 3; ++i) {
-        threads.emplace_back([&] {
-            void* block = serverGetRequestBlock(&m_link);
-            if (!block) return;
-            PutU32(block, 0, kTestClass);
-            PutU32(block, 4, 3);
-            if (serverRPC(&m_link, block, 12, 0) == 0) ++ok;
-            serverReleaseRequestBlock(&m_link, block);
-        });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(ok, 3);
+    // The dead holder's count is not given back, but this session's requests still go through,
+    // two of them in flight together.
+    EXPECT_EQ(Available(), 2);
+    std::string reply;
+    EXPECT_EQ(Request(1, "ab", &reply), 0);
+    EXPECT_EQ(reply, "ba");
+    void* first = serverGetRequestBlock(&m_link);
+    void* second = serverGetRequestBlock(&m_link);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    PutU32(first, 0, kTestClass);
+    PutU32(first, 4, 3);
+    EXPECT_EQ(serverRPC(&m_link, first, 12, 0), 0);
+    serverReleaseRequestBlock(&m_link, first);
+    serverReleaseRequestBlock(&m_link, second);
+    EXPECT_EQ(Available(), 2);
 }
 
 TEST_F(ServerLink, ForeignBlocksAreRefusedByTheServer) {
