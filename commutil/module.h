@@ -1,4 +1,4 @@
-// The library's own module handle, kept by the entry point.
+// What the entry point keeps: the library's own module handle and the location-change message.
 #pragma once
 
 #include <windows.h>
@@ -6,5 +6,9 @@
 namespace lkmutili {
 
 HINSTANCE OwnModule();
+
+// "ZrcLocationChange", registered when the library is attached; posted when the current location
+// changes.
+UINT LocationChangeMessage();
 
 }  // namespace lkmutili

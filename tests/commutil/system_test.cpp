@@ -27,6 +27,16 @@ HDROP MakeDrop(const std::vector<std::string>& names) {
     return static_cast<HDROP>(block);
 }
 
+// The library names the location-change message in its own string table, for every program that
+// registers the same message to find it.
+TEST(LibraryLoadTest, NamesTheLocationChangeMessage) {
+    HMODULE library = GetModuleHandleA("lkmutili.dll");
+    ASSERT_NE(library, nullptr);
+    char name[64] = {};
+    ASSERT_GT(LoadStringA(library, 25163, name, sizeof name), 0);
+    EXPECT_STREQ(name, "ZrcLocationChange");
+}
+
 TEST(SystemBindingsTest, ShellIsLoadedOnFirstUseAndAgainAfterAnUnload) {
     ASSERT_EQ(GetModuleHandleA("shell32.dll"), nullptr) << "nothing else may have loaded the shell";
     const HDROP drop = MakeDrop({"C:\\a.txt", "C:\\b.txt"});
