@@ -46,6 +46,12 @@ std::string UpperCopy(std::string_view text) {
     return out;
 }
 
+// Sizes and spaces from a page are held to this, so that no sum of coordinates can overflow.
+constexpr int kMaxPagePixels = 10000;
+constexpr long long kMaxNumber = 1'000'000;
+// Far beyond any page that can be shown; a page that goes further stays at its bottom.
+constexpr int kMaxPageHeight = 1 << 28;
+
 // A leading decimal number as the C library reads it: sign, digits, anything after ignored.
 int Number(std::string_view text, int fallback = 0) {
     std::size_t i = 0;
@@ -54,14 +60,26 @@ int Number(std::string_view text, int fallback = 0) {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
     long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1'000'000'000)
-        value = value * 10 + (text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        value = std::min(value * 10 + (text[i++] - '0'), kMaxNumber);
     return static_cast<int>(negative ? -value : value);
 }
 
 int AttributeNumber(const HtmlTag& tag, std::string_view name, int fallback) {
     const std::string* value = tag.Value(name);
     return value ? Number(*value, fallback) : fallback;
+}
+
+int AttributePixels(const HtmlTag& tag, std::string_view name) {
+    return std::clamp(AttributeNumber(tag, name, 0), 0, kMaxPagePixels);
+}
+
+// n percent of `whole`, or n pixels.
+int Extent(std::string_view value, int whole) {
+    const long long n = std::clamp(Number(value), 0, kMaxPagePixels);
+    if (value.find('%') != std::string_view::npos)
+        return static_cast<int>(std::min<long long>(whole * n / 100, kMaxPagePixels));
+    return static_cast<int>(n);
 }
 
 // RRGGBB in hexadecimal, "#" optional; the letter O stands for 0. White space is passed over.
@@ -369,6 +387,7 @@ void HtmlLayout::Tab() {
 
 void HtmlLayout::LineEnds(int count) {
     m_lineTop += count * m_style.lineHeight;
+    KeepWithinPage();
     FinishLine();
     m_x = m_leftMargin;
 }
@@ -677,7 +696,14 @@ TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
         default: break;
     }
     UpdateStyle();
+    KeepWithinPage();
     return TagOutcome::Continue;
+}
+
+void HtmlLayout::KeepWithinPage() {
+    for (int* y :
+         {&m_lineTop, &m_contentBottom, &m_lineStartY, &m_baseline, &m_leftFloatBottom, &m_rightFloatBottom})
+        *y = std::min(*y, kMaxPageHeight);
 }
 
 void HtmlLayout::OnHeading(const HtmlTag& tag) {
@@ -789,8 +815,7 @@ void HtmlLayout::OnRule(const HtmlTag& tag) {
     const int available = m_settings.clientWidth - m_leftFloatMargin - m_rightFloatMargin;
     int width = available;
     if (const std::string* value = tag.Value("WIDTH")) {
-        const int n = Number(*value);
-        width = value->find('%') != std::string::npos ? available * n / 100 : ScaleX(n);
+        width = value->find('%') != std::string::npos ? Extent(*value, available) : ScaleX(Extent(*value, 0));
     }
     const std::string* alignValue = tag.Value("ALIGN");
     const std::string align = alignValue ? UpperCopy(*alignValue) : std::string("CENTER");
@@ -804,7 +829,7 @@ void HtmlLayout::OnRule(const HtmlTag& tag) {
     else
         item.x = m_leftFloatMargin + (available - width) / 2;
     item.length = width;
-    item.index = AttributeNumber(tag, "SIZE", 0);
+    item.index = AttributePixels(tag, "SIZE");
     item.width = width;
     item.height = item.index;
     item.flags &= ~item_flag::kLink;
@@ -835,8 +860,7 @@ void HtmlLayout::OnTable(const HtmlTag& tag) {
         table.spacing = AttributeNumber(tag, "CELLSPACING", 1);
         table.width = m_settings.clientWidth;
         if (const std::string* width = tag.Value("WIDTH")) {
-            const int n = Number(*width);
-            table.width = width->find('%') != std::string::npos ? m_settings.clientWidth * n / 100 : n;
+            table.width = Extent(*width, m_settings.clientWidth);
         }
         m_tables.push_back(table);
         return;
@@ -853,8 +877,8 @@ TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
     m_lineTop = m_lineStartY;
 
     HtmlImageInfo info;
-    info.vspace = ScaleY(AttributeNumber(tag, "VSPACE", 0));
-    info.hspace = ScaleX(AttributeNumber(tag, "HSPACE", 0));
+    info.vspace = ScaleY(AttributePixels(tag, "VSPACE"));
+    info.hspace = ScaleX(AttributePixels(tag, "HSPACE"));
     if (const std::string* align = tag.Value("ALIGN")) {
         const std::string name = UpperCopy(*align);
         for (const auto& row : kImageAligns)
@@ -865,7 +889,7 @@ TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
     const auto dimension = [&](std::string_view name) -> int {
         const std::string* value = tag.Value(name);
         if (!value || value->find('%') != std::string::npos) return 0;
-        return std::max(Number(*value), 0);
+        return Extent(*value, 0);
     };
     const int width = dimension("WIDTH"), height = dimension("HEIGHT");
     m_images.push_back(info);

@@ -92,6 +92,7 @@ private:
     void Title(std::string_view title) override;
 
     void ResetState();
+    void KeepWithinPage();
     void UpdateStyle();
     int RightLimit() const { return m_settings.clientWidth - m_rightMargin; }
     int ScaleX(int v) const {

@@ -170,6 +170,22 @@ TEST(Layout, TurnsEntitiesIntoCharacterItemsAndWhiteSpaceIntoFlags) {
     EXPECT_EQ(items[2].x, kIndent + 24);  // after "a " and "<"
 }
 
+TEST(Layout, KeepsTabStopsAndLineEndsInPreformattedText) {
+    Laid laid("<pre>a\tb\r\n\r\nc  d</pre>");
+    const auto& a = laid.Find("a");
+    EXPECT_EQ(laid.Find("b").x, kIndent + 8 * FixedMetrics::kWidth);  // next stop of eight spaces
+    EXPECT_EQ(laid.Find("c  d").y, a.y + 2 * FixedMetrics::kHeight);
+    EXPECT_TRUE(a.flags & item_flag::kFixed);
+}
+
+TEST(Layout, ShowsPlainTextAsFixedPitchTextWithItsMarkup) {
+    HtmlLayoutSettings settings;
+    settings.plainText = true;
+    Laid laid("<b>x</b>\nnext", settings);
+    EXPECT_TRUE(laid.Find("<b>x</b>").flags & item_flag::kFixed);
+    EXPECT_EQ(laid.Find("next").y, laid.Find("<b>x</b>").y + FixedMetrics::kHeight);
+}
+
 TEST(Layout, IndentsListsByOneStepPerLevel) {
     Laid laid("<ul><li>a<ul><li>b</ul></ul>c");
     const auto& items = laid.layout.Items();
@@ -360,6 +376,15 @@ TEST(Layout, IgnoresControlsOutsideFormsAndPastTheTables) {
     EXPECT_EQ(laid.host.controlsOpened, kMaxForms);
     EXPECT_EQ(laid.layout.Forms().size(), static_cast<std::size_t>(kMaxForms));
     EXPECT_EQ(laid.host.controlForms.back(), kMaxForms - 1);
+}
+
+TEST(Layout, IgnoresImagesPastTheInlineObjectTable) {
+    std::string page;
+    for (int i = 0; i < 5000; ++i) page += "<img src=i width=2 height=2>";
+    Laid laid(page + "end");
+    EXPECT_EQ(laid.layout.Images().size(), static_cast<std::size_t>(kMaxInlineObjects));
+    EXPECT_EQ(laid.host.openedImages.size(), static_cast<std::size_t>(kMaxInlineObjects));
+    EXPECT_TRUE(laid.layout.Complete());
 }
 
 TEST(Layout, ReadsBodyColours) {
