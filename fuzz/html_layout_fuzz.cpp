@@ -1,6 +1,6 @@
 // Pages come from any server. Whatever the bytes and however they are cut into blocks, the
 // tokenizer and layout must not crash, must complete the page once all of it is here, and must
-// give the display list they give for the page delivered whole.
+// give the display list they give for the page delivered whole; a relayout starts clean.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(pieces.Complete());
     Check(pieces.Items() == whole.Items());
     Check(pieces.Anchors() == whole.Anchors());
+    // A relayout at another width gives what a new layout at that width gives.
+    HtmlLayoutSettings narrower = settings;
+    narrower.clientWidth = 40 + (seed % 200);
+    pieces.Reset(narrower);
+    pieces.Feed(page, true);
+    HtmlLayout fresh(narrower, metrics, host);
+    fresh.Feed(page, true);
+    Check(pieces.Complete() && pieces.Items() == fresh.Items());
+
     for (const auto& item : whole.Items()) {
         if (item.kind != ItemKind::Text) continue;
         Check(item.offset >= 0 && item.length > 0);

@@ -189,9 +189,9 @@ void HtmlTokenizer::Run(std::span<const std::uint8_t> data, bool complete) {
             }
             continue;
         }
-        if (c == ' ' && m_runOpen) m_sink.WrapCheck(i);
         if (Literal()) {
             if (c == ' ') {
+                if (m_runOpen) m_sink.WrapCheck(i);
                 OpenRun(i++);
                 continue;
             }
@@ -218,9 +218,12 @@ void HtmlTokenizer::Run(std::span<const std::uint8_t> data, bool complete) {
                 continue;
             }
         } else if (IsSpace(c)) {
+            // The wrap check at a space comes once it is known what the space does; where it
+            // ends the run, ending the run makes the check.
             if (c == ' ' && m_runOpen) {
                 if (i + 1 >= end && !complete) return;
                 if (i + 1 < end && !IsSpace(At(text, i + 1))) {
+                    m_sink.WrapCheck(i);
                     ++i;
                     continue;
                 }
