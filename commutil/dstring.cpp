@@ -456,3 +456,10 @@ char* DString::GetBufferSetLength(int newLength) {
     m_text[newLength] = 0;
     return m_text;
 }
+
+// Other modules build and read these objects directly: their layouts are fixed.
+static_assert(sizeof(DString) == sizeof(char*) + 2 * sizeof(int));
+static_assert(sizeof(DGetString) == sizeof(char*) + sizeof(char*));
+static_assert(sizeof(DBuffer) == sizeof(char*) + sizeof(char*));
+static_assert(sizeof(DUBool) == 2);
+static_assert(sizeof(IniapiCritical) == sizeof(CRITICAL_SECTION*));

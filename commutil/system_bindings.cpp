@@ -7,6 +7,13 @@
 
 #include "lkmutili.h"
 
+// A test build names libraries that do not exist, to show what callers get without them.
+#ifdef LK_NO_SYSTEM_LIBRARIES
+#define LK_SYSTEM_LIBRARY(name) "NO" name
+#else
+#define LK_SYSTEM_LIBRARY(name) name
+#endif
+
 namespace {
 
 struct OnDemandLibrary {
@@ -14,10 +21,10 @@ struct OnDemandLibrary {
     HMODULE handle;
 };
 
-OnDemandLibrary g_shell{"SHELL32.DLL", nullptr};
-OnDemandLibrary g_spool{"WINSPOOL.DRV", nullptr};
-OnDemandLibrary g_commDlg{"COMDLG32.DLL", nullptr};
-OnDemandLibrary g_version{"VERSION.DLL", nullptr};
+OnDemandLibrary g_shell{LK_SYSTEM_LIBRARY("SHELL32.DLL"), nullptr};
+OnDemandLibrary g_spool{LK_SYSTEM_LIBRARY("WINSPOOL.DRV"), nullptr};
+OnDemandLibrary g_commDlg{LK_SYSTEM_LIBRARY("COMDLG32.DLL"), nullptr};
+OnDemandLibrary g_version{LK_SYSTEM_LIBRARY("VERSION.DLL"), nullptr};
 
 BOOL Load(OnDemandLibrary& library) {
     if (library.handle) return TRUE;

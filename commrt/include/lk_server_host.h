@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "lk_shared_block.h"
 #include "lkutil.h"
@@ -38,6 +39,21 @@ LRESULT ServeRequest(LPARAM lparam, Dispatch&& dispatch) {
     SharedBlock block = SharedBlock::Adopt(static_cast<uint32_t>(lparam));
     if (!block) return SERVER_RESULT_NO_BLOCK;
     return dispatch(block.Data(), block.Size());
+}
+
+// Takes over the blocks of a deferred report message (lParam of WM_DEFERREDREPORT); false when
+// they are not ours.
+inline bool TakeDeferredReport(LPARAM lparam, uint16_t* style, std::string* text) {
+    SharedBlock record = SharedBlock::Adopt(static_cast<uint32_t>(lparam));
+    if (!record || record.Size() < sizeof(DEFERRED_REPORT)) return false;
+    DEFERRED_REPORT report;
+    std::memcpy(&report, record.Data(), sizeof report);
+    SharedBlock body = SharedBlock::Adopt(report.text_token);
+    if (!body || body.Size() == 0) return false;
+    const char* chars = static_cast<const char*>(body.Data());
+    *style = report.style;
+    text->assign(chars, strnlen(chars, body.Size()));
+    return true;
 }
 
 }  // namespace lk

@@ -93,11 +93,12 @@ typedef struct REPORT_PARAMS {
     HICON custom_icon;
 } REPORT_PARAMS;
 
-// The deferred report posted to the server window: the receiver frees text and record.
+// The deferred report posted to the server window as a shared block; the text is a shared block
+// of its own, named by its token. The receiver frees both (see lk::TakeDeferredReport).
 typedef struct DEFERRED_REPORT {
     uint16_t style;
     uint16_t padding;
-    char* text;
+    uint32_t text_token;
 } DEFERRED_REPORT;
 
 int LKCDECL utilReportError(SESSION_RECORD* session, uint32_t style, uint32_t text_id, ...);

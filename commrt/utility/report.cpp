@@ -13,6 +13,8 @@
 #include "lkutil.h"
 #include "module_state.h"
 
+static_assert(sizeof(DEFERRED_REPORT) == 8, "the deferred report record is 8 bytes");
+
 namespace {
 
 constexpr size_t kTextBuffer = 352;
@@ -349,14 +351,13 @@ bool InSentMessage() {
 int Defer(SESSION_RECORD* session, int32_t owner_value, uint16_t style, const std::string& text) {
     HWND server = session->server_link ? session->server_link->server_window : nullptr;
     lk::SharedBlock text_block = lk::SharedBlock::Create(static_cast<uint32_t>(text.size() + 1));
-    lk::SharedBlock record = lk::SharedBlock::Create(sizeof(uint16_t) * 2 + sizeof(uint32_t));
+    lk::SharedBlock record = lk::SharedBlock::Create(sizeof(DEFERRED_REPORT));
     if (!text_block || !record) return 16;
     std::memcpy(text_block.Data(), text.c_str(), text.size() + 1);
     const uint32_t text_token = text_block.GiveTo(server);
     const uint32_t record_token = record.GiveTo(server);
-    auto* out = static_cast<uint8_t*>(record.Data());
-    std::memcpy(out, &style, sizeof style);
-    std::memcpy(out + 4, &text_token, sizeof text_token);
+    const DEFERRED_REPORT report{style, 0, text_token};
+    std::memcpy(record.Data(), &report, sizeof report);
     if (!text_token || !record_token ||
         !PostMessageA(server, WM_DEFERREDREPORT, static_cast<WPARAM>(owner_value),
                       static_cast<LPARAM>(record_token))) {
@@ -388,7 +389,8 @@ int ShowMessage(SESSION_RECORD* session, uint32_t b1, uint32_t b2, uint32_t b3, 
         if (focus && IsWindow(focus)) SetForegroundWindow(focus);
         return result;
     }
-    if (session && !session->client_session && InSentMessage())
+    // A local session has no server window to defer to; its report is shown here.
+    if (session && !session->client_session && session->server_link && InSentMessage())
         return Defer(session, owner_value, style, text);
 
     HWND focus = GetFocus();

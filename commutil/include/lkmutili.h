@@ -255,6 +255,40 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// File search. Every failure is 1 (no entry); the accessors then give null.
+
+class LKMUTILI_CLASS DFileFind {
+public:
+    DFileFind();
+    explicit DFileFind(const char* pattern);
+    ~DFileFind();
+    DFileFind(const DFileFind&) = delete;
+    DFileFind& operator=(const DFileFind&) = delete;
+
+    int SetSearch(const char* pattern);
+    int FindFirst();
+    int FindNext();
+    const char* GetFilename();
+    // The alternate (8.3) name field, and the full name field: callers rely on these two
+    // names being the other way round.
+    const char* GetLongFilename();
+    const char* GetShortFilename();
+    const char* GetFullname();
+
+private:
+    void CloseSearch();
+    int SkipDotEntries();
+
+    BOOL m_started;
+    BOOL m_current;
+    char* m_pattern;
+    char* m_directory;
+    char* m_fullName;
+    WIN32_FIND_DATAA m_findData;
+    HANDLE m_find;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Settings store
 
 enum : WORD {
@@ -357,6 +391,20 @@ long __stdcall DefOnCommandContextMenu(HWND dialog, UINT wParam, LPARAM lParam, 
 DWORD __stdcall duCheckDatabase(DWORD argument);
 DWORD __stdcall duOptimizeDatabase(DWORD argument);
 DWORD __stdcall duRebuildDatabase(DWORD argument);
+
+// Paths, folders, drawing, streams and the running Windows version
+int __stdcall duGetDiskPathName(const char* path, char* buffer, int size);
+int __stdcall duGetDiskFileName(const char* path, char* buffer, int size);
+int __stdcall duPickDirectory(HWND owner, const char* startFolder, const char* title, DWORD extraFlags,
+                              char* result);
+void __stdcall duDrawTransparentBitmap(HDC dest, HBITMAP bitmap, int x, int y, COLORREF key, BOOL merge);
+HRESULT __stdcall FileIStreamCreateFromFile(const char* file, long, long, IStream** stream);
+int __stdcall duIsWindows3();
+int __stdcall duIsChicago16();
+int __stdcall duIsNT16();
+int __stdcall duIsChicago32();
+int __stdcall duIsWin32s();
+int __stdcall duIsNT32();
 
 // Registration
 BOOL __stdcall duRegisterIniResource(HINSTANCE module, WORD table);

@@ -236,6 +236,21 @@ TEST(SessionContext, ResultsOfTheSessionFileLibraryAreMapped) {
     ASSERT_NE(context, nullptr);
     EXPECT_LT(sfGetSF_HANDLE(context), 0);
     sfRelease(context);
+    // With every slot of the session-file library in use, the open fails with 407.
+    std::vector<SF_CONTEXT> open;
+    for (int i = 0; i < 64; ++i) {
+        SF_CONTEXT c = nullptr;
+        if (sfInitialize(0, 0, (dir / ("s" + std::to_string(i) + ".lks")).c_str(), &c) == SFC_OK)
+            open.push_back(c);
+        else
+            sfRelease(c);
+    }
+    EXPECT_EQ(open.size(), 64u);
+    EXPECT_EQ(sfInitialize(0, 0, (dir / "one-too-many.lks").c_str(), &context), SFC_OPEN);
+    ASSERT_NE(context, nullptr);
+    EXPECT_LT(sfGetSF_HANDLE(context), 0);
+    sfRelease(context);
+    for (SF_CONTEXT c : open) sfRelease(c);
 }
 
 }  // namespace

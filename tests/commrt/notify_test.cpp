@@ -95,3 +95,50 @@ TEST_F(Notifications, PostToAGoneWindowIsLost) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Ticks {
+    int fired = 0;
+    TIMER_MUX mux = nullptr;
+};
+
+void LKAPI CountTick(uintptr_t user, uint32_t) {
+    ++reinterpret_cast<Ticks*>(user)->fired;
+}
+
+LRESULT CALLBACK TimerWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_TIMER && wp == 42) {
+        TimerMuxProc(reinterpret_cast<Ticks*>(GetWindowLongPtrA(w, GWLP_USERDATA))->mux);
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(TimerWindow, SoftwareTimersRunOnTheWindowTimer) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TimerWindow;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "LkTimerWindow";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("LkTimerWindow", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    Ticks ticks;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticks));
+    ASSERT_EQ(TimerMuxCreate(window, 42, &ticks.mux), TIMER_OK);
+    TIMER_HANDLE t = nullptr;
+    ASSERT_EQ(TimerCreate(ticks.mux, &t, 20, CountTick, reinterpret_cast<uintptr_t>(&ticks)), TIMER_OK);
+    const DWORD end = GetTickCount() + 5000;
+    MSG msg;
+    while (ticks.fired < 3 && GetTickCount() < end) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(5);
+    }
+    EXPECT_GE(ticks.fired, 3);
+    EXPECT_EQ(TimerDestroy(&t), TIMER_OK);
+    EXPECT_EQ(TimerMuxDestroy(&ticks.mux), TIMER_OK);
+    EXPECT_EQ(ticks.mux, nullptr);
+    DestroyWindow(window);
+}
+
+}  // namespace

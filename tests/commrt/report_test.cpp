@@ -12,103 +12,14 @@
 #include <string>
 #include <thread>
 
-#include "lk_shared_block.h"
+#include "lk_server_host.h"
+#include "dialog_watcher.h"
 #include "lkutil.h"
 
 namespace {
 
-struct Shown {
-    HWND dialog = nullptr;
-    std::string caption;
-    std::map<int, std::string> buttons;  // visible buttons: control id -> text
-    std::map<int, RECT> places;
-    std::string countdown;
-    long client_left = 0, client_right = 0;  // in screen coordinates
-};
-
-HWND FindOwnDialog() {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{GetCurrentProcessId(), nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            char cls[32];
-            GetClassNameA(w, cls, sizeof cls);
-            if (pid == s->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-Shown Read(HWND dialog) {
-    Shown s;
-    s.dialog = dialog;
-    char text[256];
-    GetWindowTextA(dialog, text, sizeof text);
-    s.caption = text;
-    RECT client;
-    GetClientRect(dialog, &client);
-    POINT corner{0, 0};
-    ClientToScreen(dialog, &corner);
-    s.client_left = corner.x;
-    s.client_right = corner.x + client.right;
-    EnumChildWindows(
-        dialog,
-        [](HWND c, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Shown*>(p);
-            char cls[32], t[256];
-            GetClassNameA(c, cls, sizeof cls);
-            GetWindowTextA(c, t, sizeof t);
-            const int id = GetDlgCtrlID(c);
-            if (std::string(cls) == "Button" && IsWindowVisible(c)) {
-                s->buttons[id] = t;
-                RECT r;
-                GetWindowRect(c, &r);
-                s->places[id] = r;
-            }
-            if (id == 1677) s->countdown = t;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s;
-}
-
-// Waits for the dialog, lets check look at it, then presses the button that check returns (0: none).
-class Watcher {
-public:
-    explicit Watcher(std::function<int(const Shown&)> check) {
-        m_thread = std::thread([this, check] {
-            for (int i = 0; i < 400; ++i) {
-                if (HWND d = FindOwnDialog()) {
-                    Sleep(100);  // let the dialog finish laying itself out
-                    m_shown = Read(d);
-                    const int press = check(m_shown);
-                    if (press) PostMessageA(d, WM_COMMAND, static_cast<WPARAM>(press), 0);
-                    return;
-                }
-                Sleep(25);
-            }
-        });
-    }
-    ~Watcher() { m_thread.join(); }
-    const Shown& Seen() {
-        m_thread.join();
-        m_thread = std::thread([] {});
-        return m_shown;
-    }
-
-private:
-    std::thread m_thread;
-    Shown m_shown;
-};
+using lktest::Shown;
+using lktest::Watcher;
 
 class Reports : public ::testing::Test {
 protected:
@@ -186,6 +97,8 @@ TEST_F(Reports, StandardButtonSetsInTheDialog) {
         {0x13, {{1672, "&Yes"}, {1674, "&No"}, {1676, "&Cancel"}}, 1674, IDNO, "Warning"},
         {0x35, {{1673, "&Retry"}, {1675, "&Cancel"}}, 1673, IDRETRY, "Reminder"},
         {0x00, {{1674, "&OK"}}, 1674, IDOK, "Warning"},
+        {0x10, {{1674, "&OK"}}, 1674, IDOK, "Warning"},  // "Error" only in the message box
+        {0x41, {{1673, "&OK"}, {1675, "&Cancel"}}, 1673, IDOK, "Information"},
     };
     for (const auto& c : cases) {
         Watcher watcher([&](const Shown&) { return c.press; });
@@ -236,16 +149,17 @@ TEST_F(Reports, ReportInsideASentMessageIsDeferredToTheServerWindow) {
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, server, WM_DEFERREDREPORT, WM_DEFERREDREPORT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 7u);
-    lk::SharedBlock record = lk::SharedBlock::Adopt(static_cast<uint32_t>(msg.lParam));
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record.Size(), 8u);
-    const auto* r = static_cast<const uint8_t*>(record.Data());
-    EXPECT_EQ(r[0] | r[1] << 8, 0x80);
-    uint32_t text_token = 0;
-    std::memcpy(&text_token, r + 4, 4);
-    lk::SharedBlock text = lk::SharedBlock::Adopt(text_token);
-    ASSERT_TRUE(text);
-    EXPECT_STREQ(static_cast<const char*>(text.Data()), "Not enough memory to be deferred");
+    uint16_t style = 0;
+    std::string text;
+    ASSERT_TRUE(lk::TakeDeferredReport(msg.lParam, &style, &text));
+    EXPECT_EQ(style, 0x80);
+    EXPECT_EQ(text, "Not enough memory to be deferred");
+    // Without a server link there is nowhere to defer to: the report is shown at once.
+    m_session.server_link = nullptr;
+    {
+        Watcher watcher([](const Shown&) { return 1672; });
+        EXPECT_EQ(SendMessageA(raiser, WM_USER, 0, reinterpret_cast<LPARAM>(&m_session)), IDYES);
+    }
     done = true;
     other.join();
     DestroyWindow(server);

@@ -39,8 +39,12 @@ struct Probe {
     uint32_t runs_for = 0;
 };
 
+TIMER_MUX g_pumped_mux = nullptr;
+
 void LKAPI OnTimer(uintptr_t user, uint32_t elapsed) {
     auto* p = reinterpret_cast<Probe*>(user);
+    // A callback that pumps messages can meet WM_TIMER again; that nested run does nothing.
+    if (g_pumped_mux) TimerMuxProc(g_pumped_mux);
     p->log->push_back({p->name, elapsed});
     if (p->clock) p->clock->now += p->runs_for;
     if (p->destroy_self) TimerDestroy(&p->self);
@@ -146,6 +150,17 @@ TEST_F(TimerMux, PeriodCountsFromTheEndOfTheCallback) {
     EXPECT_EQ(m_log.size(), 1u);
     RunAt(29);
     EXPECT_EQ(m_log, (std::vector<Fired>{{"a", 11}, {"a", 11}}));
+}
+
+TEST_F(TimerMux, NestedRunFromACallbackRunsNothingTwice) {
+    Start(0);
+    Probe a("a"), b("b");
+    Add(a, 10);
+    Add(b, 10);
+    g_pumped_mux = m_mux;
+    RunAt(11);
+    g_pumped_mux = nullptr;
+    EXPECT_EQ(m_log, (std::vector<Fired>{{"a", 11}, {"b", 11}}));
 }
 
 TEST_F(TimerMux, ArgumentsAndFailures) {

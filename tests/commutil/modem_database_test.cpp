@@ -102,6 +102,26 @@ TEST_F(ModemDatabase, PropertyGettersAndFaxClasses) {
     EXPECT_EQ(db.GetModemPropString(0, 0, text, sizeof text), 0);
 }
 
+TEST_F(ModemDatabase, CommonPathIsGluedWithoutASeparatorElseTheProgramsFolderServes) {
+    Install(lktest::SampleDatabase());
+    // Without its closing backslash the setting names a file beside the folder, not in it.
+    ASSERT_TRUE(duPutString(DU_CURRENTUSER, 24931, 24932, DString(m_dir.Path().c_str())));
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string beside = program;
+    beside = beside.substr(0, beside.rfind('\\')) + "\\zrcmodem.dat";
+    CModemDatabase db;
+    EXPECT_EQ(db.Open(), 0);
+    lktest::Bytes other = lktest::SampleDatabase();
+    other[other.size() - 2] = 'X';  // the data record's text becomes "V.3X"
+    lktest::WriteFileBytes(beside, other);
+    EXPECT_EQ(db.Open(), 1);
+    char text[16];
+    EXPECT_EQ(db.GetDataPropString(0, 2, text, sizeof text), 1);
+    DeleteFileA(beside.c_str());
+    EXPECT_STREQ(text, "V.3X");
+}
+
 TEST_F(ModemDatabase, DamagedFilesOpenOrFailWithoutCrashing) {
     const lktest::Bytes whole = lktest::SampleDatabase();
     for (size_t size = 0; size < whole.size(); size += 5) {

@@ -414,3 +414,21 @@ TEST_F(SettingsStore, SelectorsTheTableDoesNotAllowGiveDefaultsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsRegistrationTest, ATruncatedTableIsNeverRegistered) {
+    HMODULE fixture = LoadLibraryA(LK_PEER_DIR "/settings_fixture.dll");
+    ASSERT_NE(fixture, nullptr);
+    ASSERT_NE(FindResourceA(fixture, MAKEINTRESOURCEA(7001), MAKEINTRESOURCEA(514)), nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_FALSE(duRegisterIniResource(fixture, 7001));
+    EXPECT_FALSE(duFreeIniResource(7001));
+    int value = 9;
+    duRegisterDefaultDLL(fixture);
+    EXPECT_FALSE(duGetInt(&value, DU_CURRENTUSER, 7001, 7002));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(KeyExists("Software\\Fixture\\Broken"));
+    duRegisterDefaultDLL(nullptr);
+}
+
+}  // namespace

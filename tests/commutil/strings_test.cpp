@@ -267,3 +267,48 @@ TEST(DUBoolTest, KeepsSixteenBits) {
 }
 
 }  // namespace
+
+namespace {
+
+HMODULE Fixture() {
+    static HMODULE module = LoadLibraryA(LK_PEER_DIR "/settings_fixture.dll");
+    return module;
+}
+
+void SetCountry(const char* code) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "iCountry", 0, REG_SZ, reinterpret_cast<const BYTE*>(code),
+                   static_cast<DWORD>(std::strlen(code) + 1));
+    RegCloseKey(key);
+}
+
+TEST(DGetStringTest, PerCountryTextsFollowTheCountrySetting) {
+    ASSERT_NE(Fixture(), nullptr);
+    struct Case {
+        const char* country;
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {"44", 100, "Post Code"}, {"2", 100, "Postal Code"}, {"49", 100, "Zip Code"},  // no row: the first
+        {"1", 100, "Zip Code"},   {"44", 101, ""},           {"44", 102, ""},
+        {"49", 104, "First"},  // the matching row is empty
+    };
+    for (const auto& c : cases) {
+        SetCountry(c.country);
+        const DGetString text(c.id, Fixture());
+        ASSERT_NE(static_cast<const char*>(text), nullptr);
+        EXPECT_STREQ(text, c.text) << c.country << " " << c.id;
+    }
+}
+
+TEST(DGetStringTest, LongStringsAreCutTo254Characters) {
+    const DGetString text(103, Fixture());
+    const std::string loaded = static_cast<const char*>(text);
+    EXPECT_EQ(loaded.size(), 254u);
+    EXPECT_EQ(loaded.substr(0, 12), "012345678901");
+}
+
+}  // namespace

@@ -105,3 +105,72 @@ TEST(ContextHelpTest, PairListHoldsEveryNumberedControlOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string g_debugText;
+
+LONG CALLBACK CatchDebugText(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C) {
+        g_debugText = reinterpret_cast<const char*>(info->ExceptionRecord->ExceptionInformation[1]);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(ContextHelpTest, HelpRequestReportsTheTopicAndAnswersOne) {
+    HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND control = CreateWindowExA(0, "BUTTON", "b", WS_CHILD, 0, 0, 10, 10, host,
+                                   reinterpret_cast<HMENU>(INT_PTR{1001}), nullptr, nullptr);
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.hItemHandle = control;
+    PVOID handler = AddVectoredExceptionHandler(1, CatchDebugText);
+    EXPECT_EQ(DefOnCommandHelp(host, 0, reinterpret_cast<LPARAM>(&info), "C:\\help.hlp", nullptr), 1);
+    EXPECT_EQ(g_debugText, "WinHelp: help file path = \"C:\\help.hlp\" : help ID = 0x503e9\n");
+    DWORD map[] = {2, 1001, 77, 0};
+    EXPECT_EQ(DefOnCommandHelp(host, 0, reinterpret_cast<LPARAM>(&info), "C:\\help.hlp", map), 1);
+    EXPECT_EQ(g_debugText, "WinHelp: help file path = \"C:\\help.hlp\" : help ID = 0x5004d\n");
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(DefOnCommandContextMenu(host, 0, 0, "C:\\help.hlp", map), 1);
+    DestroyWindow(host);
+}
+
+TEST(DatesTest, PackingAndArithmeticByOrdinal) {
+    EXPECT_EQ(duPackDosDate(1996, 3, 15), 0x206F);
+    EXPECT_EQ(duPackDosTime(13, 45, 31), 0x6DAF);
+    WORD y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    EXPECT_EQ(duUnpackDosDate(0x206F, &y, &mo, &d), 1996);
+    EXPECT_EQ(mo, 3);
+    EXPECT_EQ(d, 15);
+    EXPECT_EQ(duUnpackDosTime(0x6DAF, &h, &mi, &s), 13);
+    EXPECT_EQ(mi, 45);
+    EXPECT_EQ(s, 30);
+    WORD date = duPackDosDate(1996, 1, 31), time = duPackDosTime(23, 59, 58);
+    duAddSecondsToDosDateTime(&date, &time, 2);
+    EXPECT_EQ(date, duPackDosDate(1996, 2, 1));
+    EXPECT_EQ(time, 0);
+    y = 1999, mo = 12, d = 31, h = 23, mi = 59, s = 59;
+    duAddSecondsToDateTime(&y, &mo, &d, &h, &mi, &s, 1);
+    EXPECT_EQ(y * 10000 + mo * 100 + d, 20000101);
+    EXPECT_EQ(h + mi + s, 0);
+    // Seconds near 2^32 carry into the date: 136 years on, not 136 years back.
+    y = 2000, mo = 1, d = 1, h = 12, mi = 0, s = 0;
+    duAddSecondsToDateTime(&y, &mo, &d, &h, &mi, &s, 0xFFFFFFFF);
+    EXPECT_EQ(y, 2136);
+    // The clock: one reading gives matching parts.
+    WORD year = 0, month = 0, day = 0, weekDay = 9;
+    duGetLocalDate(&year, &month, &day, &weekDay);
+    EXPECT_GE(year, 2024);
+    EXPECT_LE(weekDay, 6);
+    WORD dosDate = 0, dosTime = 0;
+    duGetDosDateTime(&dosDate, nullptr);
+    duGetDosDateTime(nullptr, &dosTime);
+    EXPECT_EQ(duUnpackDosDate(dosDate, &y, &mo, &d), year);
+    EXPECT_EQ(duGetDosDate() >> 9, dosDate >> 9);
+    duGetLocalTime(nullptr, nullptr, nullptr, nullptr);
+    duGetLocalDateTime(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_LT(duGetDosTime() >> 11, 24);
+}
+
+}  // namespace

@@ -78,14 +78,13 @@ void CSslChannel::OnDataReady() {
     m_hooks.OnSecureDataReady();
 }
 
-void CSslChannel::DeliverData(const CSslEngine* engine) {
-    auto& data = m_engine->DataQueue();
-    if (!m_push) {
-        while (m_engine.get() == engine && !data.Empty()) {
-            const std::size_t before = data.TotalSize();
-            m_hooks.OnSecureDataReady();
-            if (m_engine.get() != engine || data.TotalSize() == before) break;
-        }
+void CSslChannel::DeliverData(CSslEngine* engine) {
+    auto& data = engine->DataQueue();
+    while (!data.Empty()) {
+        const std::size_t before = data.TotalSize();
+        m_hooks.OnSecureDataReady();
+        // A hook that connected anew has retired this engine; it lives until the call unwinds.
+        if (data.TotalSize() == before || m_engine.get() != engine) break;
     }
 }
 
@@ -113,9 +112,8 @@ int CSslChannel::OnReceived(std::span<const std::uint8_t> block) {
     auto& data = engine->DataQueue();
     while (!data.Empty()) {
         const int more = m_hooks.OnSecureReceived(data.FrontBlock());
-        if (m_engine.get() != engine) return 0;
         data.PopFront();
-        if (more == 0) return 0;
+        if (more == 0 || m_engine.get() != engine) return 0;
     }
     return 1;
 }

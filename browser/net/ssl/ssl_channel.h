@@ -1,6 +1,13 @@
 // What CSslSocket adds to a socket, apart from the socket itself: it owns the engine, moves its
-// records to the socket below and hands plain data to the secure hooks above. CSslSocket forwards
-// its overrides here; the two interfaces below are all this needs of the socket classes.
+// records to the socket below and hands plain data to the secure hooks above. The two interfaces
+// below are all this needs of the socket classes. CSslSocket (on CNetSocket) holds one channel,
+// implements ISslSocketBase with CNetSocket's Send (flags 0), Receive, Send, ReportError,
+// SetReadLoop and its address, host and port, implements ISslSecureHooks by calling its own
+// secure hooks, and forwards:
+//   Connect(host, port, secure)  -> Connect(secure, datagram), then CNetSocket::Connect
+//   SetReadLoop                  -> SetPushMode, then CNetSocket::SetReadLoop
+//   OnBeforeConnect, OnConnected, OnClosed, OnDataReady, OnSendDone, OnAccepted, OnSocketError,
+//   OnReceived, Receive, Send, GetSecurityState, GetCipherName -> the members of the same name
 #pragma once
 
 #include <cstddef>
@@ -91,7 +98,7 @@ private:
 
     void ReplaceEngine(std::unique_ptr<CSslEngine> engine);
     void FlushOutput();
-    void DeliverData(const CSslEngine* engine);
+    void DeliverData(CSslEngine* engine);
 
     ISslSocketBase& m_socket;
     ISslSecureHooks& m_hooks;

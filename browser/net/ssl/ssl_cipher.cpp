@@ -87,7 +87,9 @@ std::optional<CSecureBytes> RsaEncryptPkcs1(std::span<const std::uint8_t> data,
     modulus = StripLeadingZeros(modulus);
     exponent = StripLeadingZeros(exponent);
     const std::size_t length = modulus.size();
-    if (exponent.empty() || length < data.size() + kOverhead + kMinPadding) return std::nullopt;
+    // An unseeded generator yields no non-zero padding bytes at all.
+    if (!SslIsSeeded() || exponent.empty() || length < data.size() + kOverhead + kMinPadding)
+        return std::nullopt;
     CSecureBytes block(length);
     block[0] = 0x00;
     block[1] = 0x02;

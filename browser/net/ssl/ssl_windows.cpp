@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ssl_random.h"
-#include "ssl_session.h"
 
 namespace {
 
@@ -281,5 +280,4 @@ void SslSaveSeed(const std::string& applicationKey) {
     }
     SecureZeroMemory(stored.data(), stored.size());
     SecureZeroMemory(next.data(), next.size());
-    SslSessionCache().Clear();
 }

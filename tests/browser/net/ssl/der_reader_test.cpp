@@ -15,11 +15,11 @@ Bytes ToBytes(DerBytes b) {
 TEST(DerReader, VersionOneAndThreeCertificatesYieldTheSameKey) {
     const Pkey key = NewRsaKey(512);
     const Pkey root = NewRsaKey(512);
-    CertificateSpec spec;
-    spec.version3 = false;
-    const Bytes v1 = MakeCertificate(spec, key, root);
-    spec.version3 = true;
-    const Bytes v3 = MakeCertificate(spec, key, root);
+    CertificateFields fields;
+    fields.version3 = false;
+    const Bytes v1 = MakeCertificate(fields, key, root);
+    fields.version3 = true;
+    const Bytes v3 = MakeCertificate(fields, key, root);
     const CX509Certificate a(v1), b(v3);
     EXPECT_FALSE(a.HasVersion());
     EXPECT_TRUE(b.HasVersion());

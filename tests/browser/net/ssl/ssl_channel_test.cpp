@@ -35,6 +35,7 @@ struct Recorder : ISslSocketBase, ISslSecureHooks {
     }
     int OnSecureReceived(std::span<const std::uint8_t> block) override {
         pushed.insert(pushed.end(), block.begin(), block.end());
+        if (onReceived) onReceived();
         return 1;
     }
     void OnSecureBeforeConnect() override {}
@@ -58,7 +59,7 @@ struct Recorder : ISslSocketBase, ISslSecureHooks {
     std::vector<std::pair<int, SocketPhase>> errors;
     bool readLoop = false;
     int sendDone = 0, connected = 0, closed = 0;
-    std::function<void()> onConnected, onDataReady;
+    std::function<void()> onConnected, onDataReady, onReceived;
 };
 
 class SslChannelTest : public ::testing::Test {
@@ -118,6 +119,24 @@ TEST_F(SslChannelTest, HandshakeThenPulledData) {
     EXPECT_EQ(got, Text("0123456789"));
 }
 
+TEST_F(SslChannelTest, OutOfBandDataIsReadWithItsFlag) {
+    Open();
+    const Bytes announce = server.Encrypt({1});
+    // The announcement is an escape record: a three-byte header with the escape bit.
+    const Bytes escaped = Cat({{static_cast<std::uint8_t>(0x40 | ((announce.size() - 2) >> 8)),
+                                static_cast<std::uint8_t>(announce.size() - 2), 0},
+                               Bytes(announce.begin() + 2, announce.end())});
+    EXPECT_EQ(
+        channel.OnReceived(Cat({escaped, server.Encrypt(Text("urgent")), server.Encrypt(Text("normal"))})),
+        1);
+    std::uint8_t out[16];
+    const int urgent = channel.Receive(out, kReceiveOutOfBand);
+    EXPECT_EQ(Bytes(out, out + urgent), Text("urgent"));
+    const int normal = channel.Receive(out, 0);
+    EXPECT_EQ(Bytes(out, out + normal), Text("normal"));
+    EXPECT_EQ(channel.Receive(out, kReceiveOutOfBand), 0);
+}
+
 TEST_F(SslChannelTest, PushModeHandsOnEveryBlock) {
     channel.SetPushMode();
     // Connect clears the push flag; the socket sets it again after connecting.
@@ -173,16 +192,31 @@ TEST_F(SslChannelTest, ReadingOrWritingBeforeOpenIsNotConnected) {
 }
 
 TEST_F(SslChannelTest, EngineReplacedFromAHookIsDeletedAfterTheCallReturns) {
-    // A redirect answered at once starts the next connection from inside the hook.
-    io.onConnected = [&] { channel.Connect(true, false); };
-    ASSERT_TRUE(channel.Connect(true, false));
-    channel.OnConnected();
-    ASSERT_EQ(channel.OnReceived(server.OnClientHello(io.TakeWire().at(0))), 1);
-    ASSERT_TRUE(server.OnClientKeys(io.TakeWire()));
-    EXPECT_EQ(channel.OnReceived(Cat({server.Verify(), server.Finished(), server.Encrypt(Text("late"))})), 0);
-    ASSERT_NE(channel.Engine(), nullptr);
-    EXPECT_EQ(channel.Engine()->State(), SslState::Idle);
-    EXPECT_EQ(channel.GetCipherName(), "No encryption");
+    // A redirect answered at once starts the next connection from inside a hook, while the
+    // receive path still holds the old engine.
+    enum class Hook { Connected, DataReady, Received };
+    for (Hook hook : {Hook::Connected, Hook::DataReady, Hook::Received}) {
+        SCOPED_TRACE(static_cast<int>(hook));
+        SslSessionCache().Clear();
+        io.wire.clear();
+        io.onConnected = io.onDataReady = nullptr;
+        io.onReceived = nullptr;
+        const auto reconnect = [&] { channel.Connect(true, false); };
+        if (hook == Hook::Connected) io.onConnected = reconnect;
+        if (hook == Hook::DataReady) io.onDataReady = reconnect;
+        if (hook == Hook::Received) io.onReceived = reconnect;
+        ASSERT_TRUE(channel.Connect(true, false));
+        if (hook == Hook::Received) channel.SetPushMode();
+        channel.OnConnected();
+        ASSERT_EQ(channel.OnReceived(server.OnClientHello(io.TakeWire().at(0))), 1);
+        ASSERT_TRUE(server.OnClientKeys(io.TakeWire()));
+        EXPECT_EQ(channel.OnReceived(Cat({server.Verify(), server.Finished(), server.Encrypt(Text("late")),
+                                          server.Encrypt(Text("later"))})),
+                  0);
+        ASSERT_NE(channel.Engine(), nullptr);
+        EXPECT_EQ(channel.Engine()->State(), SslState::Idle);
+        EXPECT_EQ(channel.GetCipherName(), "No encryption");
+    }
 }
 
 TEST_F(SslChannelTest, PlainConnectionPassesThrough) {

@@ -119,18 +119,18 @@ TEST_F(SslEngineTest, ChangedRecordFailsItsMac) {
     EXPECT_EQ(engine.Feed(server.Encrypt(Text("more"))), kSslNotAccepting);
 }
 
-TEST_F(SslEngineTest, ReplayedRecordFailsOnTheSequenceNumber) {
+TEST_F(SslEngineTest, ReplayedRecordFails) {
     CSslEngine engine;
     ASSERT_TRUE(Handshake(engine));
     const Bytes record = server.Encrypt(Text("once"));
-    // The same bytes again: decrypted with the next key stream and the next number.
+    // The same bytes again meet the next key stream and the next sequence number.
     ASSERT_EQ(engine.Feed(record), kSslOk);
     EXPECT_NE(engine.Feed(record), kSslOk);
 }
 
 struct CertificateCase {
     const char* name;
-    CertificateSpec spec;
+    CertificateFields fields;
     bool otherRoot;
 };
 
@@ -144,7 +144,7 @@ TEST_F(SslEngineTest, UnacceptableCertificateEndsBeforeMasterKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Pkey issuer = c.otherRoot ? NewRsaKey(1024) : m_rootKey;
-        server.certificate = MakeCertificate(c.spec, server.key, issuer);
+        server.certificate = MakeCertificate(c.fields, server.key, issuer);
         CSslEngine engine;
         ASSERT_EQ(engine.Start(kPeer, 2), kSslOk);
         const auto hello = TakeRecords(engine);

@@ -142,7 +142,7 @@ inline Bytes ModulusOf(const Pkey& key) {
     return out;
 }
 
-struct CertificateSpec {
+struct CertificateFields {
     std::string subject = "secure.example";
     std::string issuer = "Test Root";
     std::int64_t notBefore = 1'600'000'000;
@@ -150,12 +150,12 @@ struct CertificateSpec {
     bool version3 = true;
 };
 
-inline Bytes MakeCertificate(const CertificateSpec& spec, const Pkey& subjectKey, const Pkey& issuerKey) {
+inline Bytes MakeCertificate(const CertificateFields& fields, const Pkey& subjectKey, const Pkey& issuerKey) {
     X509* x = X509_new();
-    X509_set_version(x, spec.version3 ? 2 : 0);
+    X509_set_version(x, fields.version3 ? 2 : 0);
     ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
-    ASN1_TIME_set(X509_getm_notBefore(x), static_cast<time_t>(spec.notBefore));
-    ASN1_TIME_set(X509_getm_notAfter(x), static_cast<time_t>(spec.notAfter));
+    ASN1_TIME_set(X509_getm_notBefore(x), static_cast<time_t>(fields.notBefore));
+    ASN1_TIME_set(X509_getm_notAfter(x), static_cast<time_t>(fields.notAfter));
     X509_set_pubkey(x, subjectKey.get());
     auto name = [](const std::string& cn) {
         X509_NAME* n = X509_NAME_new();
@@ -165,8 +165,8 @@ inline Bytes MakeCertificate(const CertificateSpec& spec, const Pkey& subjectKey
                                    -1, -1, 0);
         return n;
     };
-    X509_NAME* subject = name(spec.subject);
-    X509_NAME* issuer = name(spec.issuer);
+    X509_NAME* subject = name(fields.subject);
+    X509_NAME* issuer = name(fields.issuer);
     X509_set_subject_name(x, subject);
     X509_set_issuer_name(x, issuer);
     X509_NAME_free(subject);

@@ -93,7 +93,7 @@ TEST(SslWindows, RsaEncryptionReachesTheKeyHolder) {
     ASSERT_EQ(result->Size(), 64u);
     const Bytes encrypted(result->Span().begin(), result->Span().end());
     EXPECT_EQ(DecryptWithServerKey(encrypted), (Bytes{0x11, 0x22, 0x33, 0x44, 0x55}));
-    // The independent tool's result decrypts the same way, so the byte orders agree.
+    // The other implementation's result decrypts the same way, so the byte orders agree.
     EXPECT_EQ(DecryptWithServerKey(fixtures::kEncrypted), (Bytes{0x11, 0x22, 0x33, 0x44, 0x55}));
     // The server certificate carries that modulus.
     const CX509Certificate leaf(fixtures::kLeaf);

@@ -1,4 +1,4 @@
-// Certificates and an RSA key made once with an independent tool, valid from 2020 to 2049.
+// Certificates and an RSA key made once with another implementation, valid from 2020 to 2049.
 #pragma once
 
 #include <cstdint>

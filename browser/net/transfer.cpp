@@ -1,0 +1,102 @@
+// The shell's side of the transfer interface: the URL record's parse of scheme, host and
+// fragment, and a transfer that holds a viewer and its received body. Fetching over the network
+// is added by the transfer layer, which replaces these bodies.
+#include "transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "render/content_viewer.h"
+
+int g_nRunningTransfers = 0;
+
+namespace {
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+bool IsHostChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+}
+}  // namespace
+
+CUrl::CUrl(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(0, 1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    if (t.empty()) return;
+    const size_t colon = t.find(':');
+    const bool hasScheme =
+        colon != std::string::npos && colon > 1 &&
+        std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    if (!hasScheme) {
+        // A bare host name is an "http" address of that host.
+        const size_t end = t.find_first_of("/:?#");
+        const std::string host = t.substr(0, end);
+        if (host.empty() || host.find('.') == std::string::npos ||
+            !std::all_of(host.begin(), host.end(), IsHostChar)) {
+            return;
+        }
+        t = "http://" + t + (end == std::string::npos ? "/" : "");
+    }
+    const size_t schemeEnd = t.find(':');
+    m_strScheme = Lower(t.substr(0, schemeEnd));
+    const size_t hash = t.find('#');
+    if (hash != std::string::npos) m_strFragment = t.substr(hash + 1);
+    if (m_strScheme == "http" || m_strScheme == "https" || m_strScheme == "file") {
+        if (t.compare(schemeEnd, 3, "://") != 0) return;
+        const size_t hostStart = schemeEnd + 3;
+        const size_t hostEnd = t.find_first_of("/:?#", hostStart);
+        m_strHost = Lower(
+            t.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart));
+        if (m_strScheme != "file" && m_strHost.empty()) return;
+        if (m_strScheme != "file" && hostEnd == std::string::npos) t += "/";
+    }
+    m_strText = t;
+    m_bValid = true;
+}
+
+bool CUrl::IsSameResource(const CUrl& other) const {
+    auto base = [](const std::string& text) { return text.substr(0, text.find('#')); };
+    return base(m_strText) == base(other.m_strText);
+}
+
+CHttpTransfer::CHttpTransfer(std::unique_ptr<CUrl> url) : m_pUrl(std::move(url)) {}
+CHttpTransfer::~CHttpTransfer() = default;
+
+void CHttpTransfer::SetViewer(std::unique_ptr<CContentViewer> viewer) {
+    m_pViewer = std::move(viewer);
+    m_bHeadersComplete = true;
+}
+
+std::string CHttpTransfer::GetTitle() const {
+    std::string title = m_pViewer ? m_pViewer->GetTitle() : std::string();
+    if (title.empty() && m_pUrl) title = m_pUrl->GetText();
+    return title;
+}
+
+int CHttpTransfer::Draw(HDC dc) {
+    return m_pViewer ? m_pViewer->Draw(dc) : 0;
+}
+int CHttpTransfer::DrawBackground(HDC dc) {
+    return m_pViewer ? m_pViewer->DrawBackground(dc) : 0;
+}
+
+void CHttpTransfer::GetRect(RECT& rect) {
+    rect = RECT{0, 0, 0, 0};
+    if (m_pViewer) m_pViewer->GetBoundingRect(rect);
+}
+
+void CHttpTransfer::Stop() {
+    if (m_pViewer) m_pViewer->StopInlineTransfers();
+}
+
+void CHttpTransfer::SetStatus(int, bool) {}
+
+bool CHttpTransfer::SaveBodyToFile(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(m_body.data(), static_cast<std::streamsize>(m_body.size()));
+    return static_cast<bool>(out);
+}

@@ -1,0 +1,61 @@
+// The URL record and the transfer of one fetched resource, as the shell uses them. The fetching
+// itself (sockets, HTTP, the cache) belongs to the transfer layer.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+class CContentViewer;
+
+class CUrl {
+public:
+    explicit CUrl(const std::string& text);
+    bool IsValid() const { return m_bValid; }
+    const std::string& GetText() const { return m_strText; }
+    const std::string& GetScheme() const { return m_strScheme; }
+    const std::string& GetHost() const { return m_strHost; }
+    const std::string& GetFragment() const { return m_strFragment; }
+    // The same resource: the fragment does not count.
+    bool IsSameResource(const CUrl& other) const;
+
+private:
+    bool m_bValid = false;
+    std::string m_strText, m_strScheme, m_strHost, m_strFragment;
+};
+
+// The process-wide count of the current page's running transfers.
+extern int g_nRunningTransfers;
+
+class CHttpTransfer {
+public:
+    explicit CHttpTransfer(std::unique_ptr<CUrl> url);
+    virtual ~CHttpTransfer();
+    CHttpTransfer(const CHttpTransfer&) = delete;
+    CHttpTransfer& operator=(const CHttpTransfer&) = delete;
+
+    CUrl* GetUrl() const { return m_pUrl.get(); }
+    CContentViewer* GetViewer() const { return m_pViewer.get(); }
+    void SetViewer(std::unique_ptr<CContentViewer> viewer);
+    std::string GetTitle() const;
+    void SetVisible(bool visible) { m_bVisible = visible; }
+    bool IsVisible() const { return m_bVisible; }
+    int Draw(HDC dc);
+    int DrawBackground(HDC dc);
+    COLORREF GetBackgroundColor() const { return m_background; }
+    void GetRect(RECT& rect);
+    void Stop();
+    void SetStatus(int state, bool force);
+    bool SaveBodyToFile(const std::string& path);
+    bool HeadersComplete() const { return m_bHeadersComplete; }
+    bool HasData() const { return !m_body.empty(); }
+
+protected:
+    std::unique_ptr<CUrl> m_pUrl;
+    std::unique_ptr<CContentViewer> m_pViewer;
+    std::string m_body;
+    COLORREF m_background = RGB(255, 255, 255);
+    bool m_bVisible = false;
+    bool m_bHeadersComplete = false;
+};

@@ -1,0 +1,37 @@
+// Until the registration, navigation, cache, type-mapping, tip, helper-program, ping and
+// notification features are built, these entry points leave the browser as it is.
+#include "forthcoming.h"
+
+#include "net/scheme_builder.h"
+
+void CSchemeBuilder::WriteToRegistry(const std::string&, const std::string&, bool) const {}
+
+void RegisterShellOpenCommand(CDocTemplate*, const std::string&) {}
+void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
+void UnregisterServerClass(CDocTemplate*) {}
+void RegisterBrowserFileTypes() {}
+void UnregisterBrowserFileTypes() {}
+void InitVisitedUrlList() {}
+void LoadTypeMappings() {}
+bool TypeMappingsNeedDefaults() {
+    return false;
+}
+void WriteTypeMappingDefaults() {}
+void OpenDiskCache(const std::string&) {}
+bool IsTipOfTheDayEnabled() {
+    return false;
+}
+void RunTipDialog(int, const UINT*, const char* const*) {}
+int AddInPlaceToolBar(CFrameWnd*, CFrameWnd*, const std::string&, const UINT*, int) {
+    return -1;
+}
+bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vector<std::string>&,
+                        std::string&) {
+    return false;
+}
+void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
+void RunPingDialog(const std::string&) {}
+void SslStirRandom(unsigned) {}
+void ClearFormState() {}
+void NotifyTransferComplete(const std::string&, int, int, int, int) {}
+void NotifyTransferFailed(const std::string&, int) {}

@@ -1,0 +1,100 @@
+// The browser document: the page's URL, its transfers, the back/forward list and credentials.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ole_base_doc.h"
+
+class CHttpTransfer;
+class CUrl;
+class CTempDirectory;
+
+constexpr int kHistoryEntries = 64;
+
+// Basic-authorization credentials and the origin that asked for them; they are sent only there.
+struct Credentials {
+    std::string user, password;
+    std::string scheme, host;
+    int port = 0;
+    // Stores what the user typed for the address that asked.
+    void Set(const std::string& userName, const std::string& secret, const CUrl& asking);
+    bool Matches(const CUrl& url) const;
+    void Clear() { *this = Credentials(); }
+};
+
+class CWebDoc : public COleBaseDoc {
+public:
+    CWebDoc();
+    ~CWebDoc() override;
+
+    void Serialize(CArchive& archive) override;
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const char* path) override;
+    bool CanCloseFrame(CFrameWnd* frame) override;
+    void Reload() override;
+    void StopTransfers() override;
+    int DoNewPage(HWND parent) override;
+    bool HasUrl() const override { return m_pszUrl != nullptr; }
+    void GetPageTitle(std::string& title) const override;
+    void GetUrlText(std::string& text) const override;
+    void GetUrlHost(std::string& host) const override;
+    virtual void RefreshTitle();
+
+    // The one entry for URLs; takes the record.
+    void Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile);
+    void ActivatePendingPage();
+    void AbortPendingTransfer();
+    void AddDownload(CHttpTransfer* transfer);
+    void RemoveDownload(CHttpTransfer* transfer);
+    bool IsDownloading(CHttpTransfer* transfer) const;
+    bool HasPage() const;
+    bool IsPageComplete() const;
+    int OnUrlEntered(const std::string& text);
+    void OnUrlCancelled();
+    void OnFileClose();
+    void PushHistory();
+    void UpdateHistoryList(const std::string& url);
+
+    void SetUrlText(const std::string& text);
+    const char* UrlText() const { return m_pszUrl.get(); }
+    CHttpTransfer* CurrentTransfer() const { return m_pCurrent.get(); }
+    CHttpTransfer* PendingTransfer() const { return m_pPending.get(); }
+    size_t DownloadCount() const { return m_downloads.size(); }
+    bool IsStopped() const { return m_bStopped != 0; }
+    void SetStopped(bool on) { m_bStopped = on ? 1 : 0; }
+    bool HistoryMoving() const { return m_bHistoryMove != 0; }
+    bool KeepingDocument() const { return m_bKeepDocument != 0; }
+    void SetHistoryMove(bool on) { m_bHistoryMove = on ? 1 : 0; }
+    void SetKeepDocument(bool on) { m_bKeepDocument = on ? 1 : 0; }
+    // Ends a load that shows no page: neither flag may carry over to the next page.
+    void EndLoadWithoutPage();
+
+    Credentials m_credentials;
+    std::string m_strPropertiesUrl, m_strPropertiesTitle, m_strPropertiesType, m_strPropertiesSecurity;
+    int m_nPropertiesTime = 0;
+    int m_bHelperObjectFlag = 0;
+    void* m_pHelperObject = nullptr;
+
+    // The shared folder for files handed to other programs; deleted when the window closes.
+    static std::unique_ptr<CTempDirectory> s_pTransferTemp;
+
+private:
+    void DeleteTransfers();
+
+    int m_bKeepDocument = 0;
+    std::string m_history[kHistoryEntries];
+    int m_historyPositions[kHistoryEntries] = {};
+    int m_nRestorePosition = 0;
+    int m_nHistoryCount = 0;
+    int m_nCurrentEntry = 0;
+    int m_bHistoryMove = 0;
+    std::unique_ptr<char[]> m_pszUrl;
+    std::unique_ptr<CHttpTransfer> m_pCurrent;
+    std::unique_ptr<CHttpTransfer> m_pPending;
+    int m_bDropPending = 0;
+    std::vector<std::unique_ptr<CHttpTransfer>> m_downloads;
+    std::string m_strDownloadPath;
+    int m_bStopped = 0;
+};

@@ -1,0 +1,34 @@
+// Numbers of the resource library's strings, pictures and dialogs, as the browser addresses them.
+#pragma once
+
+#define IDS_COMPANY_NAME 1
+#define IDS_PRODUCT_NAME 2
+#define IDS_APPLICATION_LABEL 3
+#define IDS_SWITCH_FILE 4
+#define IDS_SWITCH_SECOND 5
+#define IDS_SWITCH_REGISTER 6
+#define IDS_SWITCH_UNREGISTER 7
+#define IDS_TEMPORARY_ENDING 8
+#define IDS_OLE_FAILED 11
+#define IDS_SOCKETS_FAILED 12
+#define IDS_SECOND_HELP_FILE 19
+#define IDS_PROGRAM_FILES 20
+#define IDS_EXTENSION_FOLDER 21
+#define IDS_DOWNLOAD_FOLDER 22
+#define IDS_COMMON_FOLDER 23
+#define IDS_TITLE_IN_FOLDER 25
+#define IDS_TITLE_NO_PAGE 26
+#define IDS_SAVE_COPY_AS 27
+#define IDS_SOUND_FOLDER 28
+#define IDS_ERROR_VALUE 38
+#define IDS_USER_AGENT_FORMAT 39
+#define IDS_WHATS_THIS 40
+#define IDS_WIZARD_CHECK 41
+#define IDS_WIZARD_NOTE 82
+#define IDS_NO_MAIN_WINDOW 93
+#define IDS_OBJECT_ERROR 94
+
+#define IDD_ABOUT 129
+#define IDI_ANIMATION_OVERLAY 150
+#define IDB_ABOUT_PICTURE 161
+#define IDB_ANIMATION 183

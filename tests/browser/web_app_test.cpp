@@ -1,0 +1,380 @@
+// web.exe as a user starts it: settings in the registry, the main window, its menus, bars,
+// status prompts, dialogs and switches.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "browser_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using lktest::BrowserProcess;
+using lktest::BrowserRegistry;
+using lktest::WaitFor;
+using lktest::WindowText;
+
+const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
+const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
+
+constexpr UINT kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdPrint = 57607, kCmdFind = 57636,
+               kCmdStop = 57712, kCmdRefresh = 32778, kCmdPrevious = 57699, kCmdWizard = 57714,
+               kCmdAbout = 57664, kCmdPrintPreview = 57608;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
+
+// Starts on a blank page, so that closing asks nothing.
+void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
+    BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
+    ASSERT_TRUE(web.Start(arguments));
+    ASSERT_TRUE(web.MainWindow()) << "no main window";
+}
+
+TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
+    BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
+    BrowserRegistry::SetString(kGeneral, "EmailAddress", "");
+    BrowserRegistry::SetString(kGeneral, "UserName", "Kept Name");
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.MainWindow());
+    const struct {
+        const std::string& path;
+        const char* name;
+        DWORD value;
+    } expected[] = {
+        {kGeneral, "ScanFiles", 1},
+        {kGeneral, "AutoLaunchDownload", 0},
+        {kGeneral, "ConfirmFileOverwrite", 1},
+        {kGeneral, "MinimizeTransferDialog", 0},
+        {kGeneral, "TipOfTheDay", 1},
+        {kGeneral, "NotifyPlaySound", 0},
+        {kSettings, "Wizard", 1},
+        {kSettings, "Cache Mode", 2},
+        {kSettings, "Cache Size", 10},
+        {kSettings, "Cache Expiry Time", 31},
+        {kSettings, "Cache Expiry", 1},
+        {kSettings, "Cache Verification", 0},
+    };
+    for (const auto& value : expected) {
+        EXPECT_EQ(BrowserRegistry::GetInt(value.path, value.name), value.value) << value.name;
+    }
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "UserName"), "Kept Name");
+    const auto email = BrowserRegistry::GetString(kGeneral, "EmailAddress");
+    ASSERT_TRUE(email);
+    EXPECT_FALSE(email->empty());  // an empty address is replaced by the login name
+    const auto home = BrowserRegistry::GetString(kGeneral, "HomePath");
+    ASSERT_TRUE(home && !home->empty());
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "DownloadPath"), *home + "\\Downloads");
+    const auto extensions = BrowserRegistry::GetString(kGeneral, "ExtensionPath");
+    ASSERT_TRUE(extensions);
+    EXPECT_NE(GetFileAttributesA((*extensions + "\\Web\\Cache").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(web.Close());
+
+    // A value the user set to 0 survives the next start, and a deleted folder comes back.
+    BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
+    BrowserRegistry::SetInt(kSettings, "Cache Size", 0);
+    RemoveDirectoryA(BrowserRegistry::GetString(kGeneral, "DownloadPath")->c_str());
+    BrowserProcess again;
+    ASSERT_TRUE(again.Start());
+    ASSERT_TRUE(again.MainWindow());
+    EXPECT_EQ(BrowserRegistry::GetInt(kGeneral, "ScanFiles"), 0u);
+    EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "Cache Size"), 0u);
+    EXPECT_NE(GetFileAttributesA(BrowserRegistry::GetString(kGeneral, "DownloadPath")->c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(again.Close());
+}
+
+TEST(WebApp, SavedPositionPlacesTheWindowAndIsWrittenBackOnClose) {
+    BrowserRegistry::SetString(kSettings, "Position", "10,20,640,480,1");
+    BrowserProcess web;
+    StartBlank(web);
+    RECT rect{};
+    GetWindowRect(web.MainWindow(), &rect);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.right - rect.left, 640);
+    EXPECT_EQ(rect.bottom - rect.top, 480);
+    SetWindowPos(web.MainWindow(), nullptr, 30, 40, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(web.Close());
+    EXPECT_EQ(BrowserRegistry::GetString(kSettings, "Position"), "30,40,700,500,1");
+}
+
+TEST(WebApp, IncompleteOrHiddenPositionIsIgnored) {
+    for (const char* saved : {"10,20", "10,20,640,480,0", "10,20,-640,480,1"}) {
+        BrowserRegistry::SetString(kSettings, "Position", saved);
+        BrowserProcess web;
+        StartBlank(web);
+        RECT rect{};
+        GetWindowRect(web.MainWindow(), &rect);
+        EXPECT_TRUE(IsWindowVisible(web.MainWindow())) << saved;
+        EXPECT_FALSE(rect.left == 10 && rect.top == 20) << saved;
+        ASSERT_TRUE(web.Close());
+    }
+}
+
+TEST(WebApp, MenuPromptsShowInTheStatusBar) {
+    BrowserProcess web;
+    StartBlank(web);
+    HMENU file = GetSubMenu(GetMenu(web.MainWindow()), 0);
+    web.Send(WM_MENUSELECT, MAKEWPARAM(kCmdNew, MF_STRING), reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(web.StatusText(), "Open a new browser page");
+    web.Send(WM_MENUSELECT, MAKEWPARAM(kCmdPrint, MF_STRING), reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(web.StatusText(), "Print the page");
+    web.Send(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(web.StatusText(), "For Help, press F1");
+    EXPECT_TRUE(web.Close());
+}
+
+// Menu items follow the same update rules (the class library's routing tests show it); the tool
+// bar shows them to another process.
+TEST(WebApp, ToolBarButtonsGreyOutByTheirRules) {
+    BrowserProcess web;
+    StartBlank(web);
+    HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+    ASSERT_TRUE(toolbar);
+    const struct {
+        UINT id;
+        bool enabled;
+    } buttons[] = {
+        {kCmdNew, true},   {kCmdPrint, true},    {kCmdOpen, true},      {kCmdStop, false},
+        {kCmdFind, false}, {kCmdRefresh, false}, {kCmdPrevious, false}, {kCmdSave, false},
+    };
+    EXPECT_TRUE(WaitFor([&] { return web.Send(TB_ISBUTTONENABLED, kCmdNew, 0, toolbar) != 0; }));
+    for (const auto& button : buttons) {
+        EXPECT_EQ(web.Send(TB_ISBUTTONENABLED, button.id, 0, toolbar) != 0, button.enabled) << button.id;
+    }
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
+    BrowserProcess web;
+    StartBlank(web);
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = web.FindChild("Edit", 0, combo);
+    ASSERT_TRUE(combo && edit);
+    auto type = [&](const char* text) {
+        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), edit);
+        PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    };
+    type("www.pages.example");
+    EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == "http://www.pages.example/"; }))
+        << WindowText(combo);
+    EXPECT_TRUE(WaitFor([] {
+        return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
+               std::string("http://www.pages.example/");
+    }));
+    // An invalid address is dropped without a message: the next one, typed after it, goes through.
+    type("no address here");
+    type("web.second.example");
+    EXPECT_TRUE(WaitFor([] {
+        return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
+               std::string("http://web.second.example/");
+    }));
+    EXPECT_FALSE(web.FindDialog());
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdNew);
+    web.PostCommand(kCmdWizard);  // handled after New: once it shows, New is done
+    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
+    EXPECT_EQ(web.TopWindows().size(), 1u);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, HoleModePunchesHolesUntilTheNextResize) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 1);
+    BrowserProcess web;
+    StartBlank(web);
+    HWND main = web.MainWindow();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    // One hole every five seconds: the window's region becomes a rectangle with a hole.
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == COMPLEXREGION; }, 20000));
+    SetWindowPos(main, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return GetWindowRgn(main, region) == SIMPLEREGION; }));
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, WithoutHoleModeTheWindowKeepsItsShape) {
+    BrowserRegistry::SetInt(kGeneral, "SwissCheese", 0);
+    BrowserProcess web;
+    StartBlank(web);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    SetWindowPos(web.MainWindow(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    web.Send(WM_NULL);
+    EXPECT_EQ(GetWindowRgn(web.MainWindow(), region), ERROR);
+    DeleteObject(region);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, PrintPreviewHoldsTheFrameUntilItCloses) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : web.TopWindows()) {
+            if (WindowText(window) == "Print Preview") preview = window;
+        }
+        return preview != nullptr;
+    }));
+    EXPECT_FALSE(IsWindowEnabled(web.MainWindow()));
+    // A blank page has one sheet: no next page.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, kPreviewNext)));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(preview); }));
+    EXPECT_TRUE(IsWindowEnabled(web.MainWindow()));
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, WizardCommandTogglesThePreference) {
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdWizard);
+    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
+    web.PostCommand(kCmdWizard);
+    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 1u; }));
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, AboutBoxShowsTheUsersNameAndCompany) {
+    BrowserRegistry::SetString(kGeneral, "UserName", "Ada Example");
+    BrowserRegistry::SetString(kGeneral, "CompanyName", "Example Works");
+    BrowserProcess web;
+    StartBlank(web);
+    web.PostCommand(kCmdAbout);
+    HWND about = web.WaitForDialog("About Wavefarer Web");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(WindowText(GetDlgItem(about, 1008)), "Ada Example");
+    EXPECT_EQ(WindowText(GetDlgItem(about, 1009)), "Example Works");
+    EXPECT_NE(WindowText(GetDlgItem(about, 116)).find("Wavefarer Web"), std::string::npos);
+    // The product picture fills the placeholder: its top left is the sky of the picture.
+    RECT place{};
+    GetWindowRect(GetDlgItem(about, 1028), &place);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&place), 2);
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(about, width, height);
+    ASSERT_GT(width, place.left + 4);
+    ASSERT_GT(height, place.top + 4);
+    EXPECT_EQ(pixels[static_cast<size_t>(place.top) * width + place.left + 2], 0x6EAAF0u);
+    BrowserProcess::PressButton(about, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, BlankPageShowsTheBackgroundColour) {
+    BrowserProcess web;
+    StartBlank(web);
+    HWND view = GetDlgItem(web.MainWindow(), 0xE900);
+    ASSERT_TRUE(view);
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(view, width, height);
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 40);
+    for (int y : {10, height / 2, height - 10}) {
+        EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], 0xFFFFFFu) << y;
+    }
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, ToolBarLayoutIsSavedAndTheBarsComeBack) {
+    BrowserProcess web;
+    StartBlank(web);
+    ASSERT_TRUE(web.Close());
+    const std::string bars = BrowserRegistry::AppPath() + "\\Toolbars";
+    EXPECT_EQ(BrowserRegistry::GetInt(bars, "Count"), 3u);
+    EXPECT_EQ(BrowserRegistry::GetString(bars + "\\Bar2", "Label"), "&URL:");
+    BrowserProcess again;
+    StartBlank(again);
+    EXPECT_TRUE(again.FindChild(TOOLBARCLASSNAMEA));
+    EXPECT_TRUE(again.FindChild("ComboBox"));
+    EXPECT_TRUE(again.Close());
+}
+
+TEST(WebApp, RegistrationSwitchOpensNoWindowAndResetsLayoutAndStart) {
+    BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Toolbars", "Count", 3);
+    BrowserRegistry::SetInt(kSettings, "Starting Method", 3);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start("/Register"));
+    EXPECT_EQ(web.WaitForExit(), 0u);
+    EXPECT_FALSE(BrowserRegistry::GetInt(BrowserRegistry::AppPath() + "\\Toolbars", "Count"));
+    EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "Starting Method"), 0u);
+}
+
+TEST(WebApp, SoundEventsGetTheirLabels) {
+    BrowserProcess web;
+    StartBlank(web);
+    const struct {
+        const char* event;
+        const char* label;
+    } events[] = {{"DownloadComplete", "Download Complete"},
+                  {"UploadComplete", "Upload Complete"},
+                  {"TransferFailed", "Transfer Failed"}};
+    for (const auto& event : events) {
+        const auto label =
+            BrowserRegistry::GetString(std::string("AppEvents\\EventLabels\\Wavefarer") + event.event, "");
+        const auto flat = BrowserRegistry::GetString("Control Panel\\Sounds",
+                                                     (std::string("Wavefarer") + event.event).c_str());
+        EXPECT_TRUE(label == std::string(event.label) ||
+                    (flat && flat->find(event.label) != std::string::npos))
+            << event.event;
+    }
+    EXPECT_TRUE(web.Close());
+}
+
+TEST(WebApp, MissingResourceLibraryEndsStartUp) {
+    lktest::TempDir dir;
+    ASSERT_TRUE(CopyFileA((std::string(LK_BIN_DIR) + "\\web.exe").c_str(), (dir / "web.exe").c_str(), FALSE));
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start("", dir / "web.exe"));
+    HWND box = web.WaitForDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("Respack.dll not found."), std::string::npos);
+    BrowserProcess::PressButton(box, IDOK);
+    const auto code = web.WaitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_NE(*code, 0u);
+}
+
+std::string RecordFile(const lktest::TempDir& dir, const char* name, const std::vector<std::uint8_t>& bytes) {
+    lktest::WriteFileBytes(dir / name, bytes);
+    return dir / name;
+}
+
+TEST(WebApp, SavedPageOpensIntoTheOneDocumentAndADamagedOneIsRefused) {
+    lktest::TempDir dir;
+    std::vector<std::uint8_t> good = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string url = "http://pages.example/a.htm";
+    good.push_back(static_cast<std::uint8_t>(url.size()));
+    good.insert(good.end(), url.begin(), url.end());
+    good.insert(good.end(), {0, 1, 'A'});
+    const std::string page = RecordFile(dir, "page.Web", good);
+    BrowserProcess web;
+    StartBlank(web, "/File \"" + page + "\"");
+    HWND combo = web.FindChild("ComboBox");
+    ASSERT_TRUE(combo);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == url; })) << WindowText(combo);
+    EXPECT_EQ(web.TopWindows().size(), 1u);
+    EXPECT_TRUE(web.Close());
+
+    // A string length beyond the data fails the open; the window stays blank.
+    std::vector<std::uint8_t> damaged(good.begin(), good.begin() + 12);
+    damaged.insert(damaged.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'h'});
+    const std::string bad = RecordFile(dir, "bad.Web", damaged);
+    BrowserProcess other;
+    StartBlank(other, "/File \"" + bad + "\"");
+    HWND box = other.WaitForDialog();
+    ASSERT_TRUE(box);
+    BrowserProcess::PressButton(box, IDOK);
+    HWND otherCombo = other.FindChild("ComboBox");
+    EXPECT_TRUE(WaitFor([&] { return !other.FindDialog(); }));
+    EXPECT_EQ(WindowText(otherCombo), "");
+    EXPECT_TRUE(other.Close());
+}
+
+}  // namespace
