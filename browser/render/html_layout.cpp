@@ -1,7 +1,6 @@
 #include "html_layout.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace web::render {
@@ -832,11 +831,7 @@ void HtmlLayout::OnRule(const HtmlTag& tag) {
     item.index = AttributePixels(tag, "SIZE");
     item.width = width;
     item.height = item.index;
-    item.flags &= ~item_flag::kLink;
-    const bool link = m_link;
-    m_link = false;
     AppendItem(item);
-    m_link = link;
     m_lineTop += item.index;
     if (m_x != m_leftMargin) EndLine();
     ParagraphSpace();
