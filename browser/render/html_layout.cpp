@@ -1,0 +1,1035 @@
+#include "html_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace web::render {
+namespace {
+
+constexpr int kFirstLineTop = 4;
+constexpr int kDefinitionIndent = 30;
+constexpr int kControlGap = 4;
+constexpr int kControlDrop = 2;
+constexpr int kTabStopSpaces = 8;
+constexpr int kMaxListStart = 9999;
+constexpr int kDefaultSizeNumber = 3;
+constexpr std::uint8_t kBaseSizeByte = 10;
+constexpr std::uint8_t kSizeBytes[] = {5, 8, 10, 12, 15, 20, 30};  // FONT sizes 1 to 7
+
+struct HeadingRow {
+    TagId id;
+    std::uint8_t sizeByte;
+    int sizeNumber;
+};
+constexpr HeadingRow kHeadings[] = {
+    {TagId::H1, 20, 6}, {TagId::H2, 15, 5}, {TagId::H3, 13, 4},
+    {TagId::H4, 13, 4}, {TagId::H5, 10, 3}, {TagId::H6, 10, 3},
+};
+
+struct ImageAlignRow {
+    std::string_view name;
+    ImageAlign align;
+};
+constexpr ImageAlignRow kImageAligns[] = {
+    {"TOP", ImageAlign::Top},         {"TEXTTOP", ImageAlign::TextTop},
+    {"MIDDLE", ImageAlign::Middle},   {"ABSMIDDLE", ImageAlign::AbsMiddle},
+    {"BOTTOM", ImageAlign::Bottom},   {"ABSBOTTOM", ImageAlign::AbsBottom},
+    {"BASELINE", ImageAlign::Bottom}, {"LEFT", ImageAlign::Left},
+    {"RIGHT", ImageAlign::Right},
+};
+
+std::string UpperCopy(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+// Sizes and spaces from a page are held to this, so that no sum of coordinates can overflow.
+constexpr int kMaxPagePixels = 10000;
+constexpr long long kMaxNumber = 1'000'000;
+// Far beyond any page that can be shown; a page that goes further stays at its bottom.
+constexpr int kMaxPageHeight = 1 << 28;
+
+// A leading decimal number as the C library reads it: sign, digits, anything after ignored.
+int Number(std::string_view text, int fallback = 0) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        value = std::min(value * 10 + (text[i++] - '0'), kMaxNumber);
+    return static_cast<int>(negative ? -value : value);
+}
+
+int AttributeNumber(const HtmlTag& tag, std::string_view name, int fallback) {
+    const std::string* value = tag.Value(name);
+    return value ? Number(*value, fallback) : fallback;
+}
+
+int AttributePixels(const HtmlTag& tag, std::string_view name) {
+    return std::clamp(AttributeNumber(tag, name, 0), 0, kMaxPagePixels);
+}
+
+// n percent of `whole`, or n pixels.
+int Extent(std::string_view value, int whole) {
+    const long long n = std::clamp(Number(value), 0, kMaxPagePixels);
+    if (value.find('%') != std::string_view::npos)
+        return static_cast<int>(std::min<long long>(whole * n / 100, kMaxPagePixels));
+    return static_cast<int>(n);
+}
+
+// RRGGBB in hexadecimal, "#" optional; the letter O stands for 0. White space is passed over.
+std::optional<std::uint32_t> ParseColor(std::string_view text) {
+    std::uint32_t value = 0;
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '#') ++i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c == 'O')
+            digit = 0;
+        else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        else
+            break;
+        value = (value << 4) + static_cast<std::uint32_t>(digit);
+    }
+    if (value == 0xFFFFFFFFu) return std::nullopt;
+    return value & 0xFFFFFF;
+}
+
+LineAlign ParagraphAlign(const HtmlTag& tag) {
+    const std::string* value = tag.Value("ALIGN");
+    if (!value) return LineAlign::Left;
+    const std::string align = UpperCopy(*value);
+    if (align == "RIGHT") return LineAlign::Right;
+    if (align == "CENTER") return LineAlign::Center;
+    return LineAlign::Left;
+}
+
+bool IsFileUrl(std::string_view url) {
+    return url.size() >= 5 && UpperCopy(url.substr(0, 5)) == "FILE:";
+}
+
+}  // namespace
+
+HtmlLayout::HtmlLayout(const HtmlLayoutSettings& settings, TextMetrics& metrics, HtmlLayoutHost& host)
+    : m_settings(settings),
+      m_metrics(metrics),
+      m_host(host),
+      m_tokenizer(settings.plainText ? HtmlTokenizer::Mode::PlainText : HtmlTokenizer::Mode::Html, *this) {
+    ResetState();
+}
+
+void HtmlLayout::Reset(const HtmlLayoutSettings& settings) {
+    m_settings = settings;
+    ResetState();
+}
+
+void HtmlLayout::ResetState() {
+    m_tokenizer.Reset();
+    m_complete = false;
+    m_items.clear();
+    m_anchors.clear();
+    m_images.clear();
+    m_forms.clear();
+    m_lists.clear();
+    m_tables.clear();
+    m_colors = {};
+    m_title.clear();
+    m_hasTitle = false;
+    m_baseSeen = false;
+    m_backgroundSeen = false;
+    m_link = false;
+    m_linkAnchor = 0;
+    m_linkUsed = false;
+    const int indent = m_settings.baseIndent;
+    m_x = m_leftMargin = m_rightMargin = m_leftFloatMargin = m_rightFloatMargin = indent;
+    m_lineTop = m_contentBottom = m_lineStartY = m_baseline = kFirstLineTop;
+    m_leftFloatStart = m_rightFloatStart = m_leftFloatBottom = m_rightFloatBottom = 0;
+    m_paragraphAlign = m_defaultAlign = m_lineAlign = LineAlign::Left;
+    m_centerDepth = 0;
+    m_firstItem = -1;
+    m_paragraph = false;
+    m_bold = m_italic = m_underline = m_strike = 0;
+    m_fixed = m_settings.plainText ? 1 : 0;
+    m_sizeByte = kBaseSizeByte;
+    m_sizeNumber = m_previousSize = m_baseFontSize = kDefaultSizeNumber;
+    m_ignoredLists = 0;
+    m_inForm = false;
+    m_formsSeen = 0;
+    m_controlCount = 0;
+    m_openSelect = -1;
+    m_waitingImage = -1;
+    UpdateStyle();
+}
+
+void HtmlLayout::UpdateStyle() {
+    HtmlFont font;
+    if (m_italic > 0) font.bits |= item_flag::kItalic;
+    if (m_bold > 0) font.bits |= item_flag::kBold;
+    if (m_fixed > 0) font.bits |= item_flag::kFixed;
+    if (m_underline > 0) font.bits |= item_flag::kUnderline;
+    if (m_strike > 0) font.bits |= item_flag::kStrike;
+    font.size = m_sizeByte;
+    if (font == m_style.font && m_style.lineHeight > 0) return;
+    const HtmlFontMetrics metrics = m_metrics.Metrics(font);
+    m_style.font = font;
+    m_style.lineHeight = metrics.lineHeight;
+    m_style.charWidth = metrics.charWidth;
+    m_style.ascent = metrics.ascent;
+    m_style.spaceWidth = m_metrics.Width(font, " ");
+}
+
+void HtmlLayout::Feed(std::span<const std::uint8_t> data, bool complete) {
+    m_text = {reinterpret_cast<const char*>(data.data()), data.size()};
+    if (m_complete) return;
+    while (true) {
+        if (m_tokenizer.Waiting()) {
+            // The image's viewer answers with its size, or with an empty one when its data
+            // proves unusable; until then nothing after the image is laid out.
+            const auto size = m_host.ImageSize(m_waitingImage);
+            if (!size) return;
+            PlaceImage(m_waitingImage, *size);
+            m_waitingImage = -1;
+            m_tokenizer.ClearWaiting();
+        }
+        m_tokenizer.Run(data, complete);
+        if (!m_tokenizer.Waiting()) break;
+    }
+    if (!m_tokenizer.Finished()) return;
+    CloseSelect();
+    if (m_x != m_leftMargin)
+        m_lineTop = m_lineTop < m_contentBottom ? m_contentBottom : m_lineTop + m_style.lineHeight;
+    ParagraphSpace();
+    m_complete = true;
+}
+
+int HtmlLayout::DocumentHeight() const {
+    int height = std::max(m_contentBottom, m_lineTop + m_style.lineHeight);
+    height = std::max(height, m_leftFloatBottom + m_style.lineHeight);
+    height = std::max(height, m_rightFloatBottom + m_style.lineHeight);
+    return std::max(height, m_settings.clientHeight + 1);
+}
+
+std::size_t HtmlLayout::PaintableEnd() const {
+    if (m_complete) return m_items.size();
+    return m_firstItem < 0 ? 0 : static_cast<std::size_t>(m_firstItem);
+}
+
+// ---- items and anchors
+
+HtmlDisplayItem HtmlLayout::NewItem(ItemKind kind) const {
+    HtmlDisplayItem item;
+    item.kind = kind;
+    item.flags = m_style.font.bits;
+    item.size = m_style.font.size;
+    item.ascent = m_style.ascent;
+    item.x = m_x;
+    item.y = m_lineTop;
+    if (m_link) {
+        item.flags |= item_flag::kLink;
+        item.index = m_linkAnchor;
+    }
+    return item;
+}
+
+int HtmlLayout::AppendItem(HtmlDisplayItem item) {
+    if (item.flags & item_flag::kLink) {
+        if (m_linkUsed) {
+            // Every piece of a link gets an anchor record of its own for its rectangle.
+            HtmlAnchor copy = m_anchors[static_cast<std::size_t>(m_linkAnchor)];
+            copy.flags &= ~anchor_flag::kFirstPiece;
+            if (static_cast<int>(m_anchors.size()) < kMaxAnchors) {
+                m_anchors.push_back(std::move(copy));
+                m_linkAnchor = static_cast<int>(m_anchors.size()) - 1;
+            }
+            item.index = m_linkAnchor;
+        }
+        m_linkUsed = true;
+        auto& anchor = m_anchors[static_cast<std::size_t>(item.index)];
+        anchor.width = item.width;
+        anchor.height = item.height;
+    }
+    m_items.push_back(item);
+    return static_cast<int>(m_items.size()) - 1;
+}
+
+int HtmlLayout::AddAnchor(std::string href, std::string name) {
+    if (static_cast<int>(m_anchors.size()) >= kMaxAnchors) return -1;
+    HtmlAnchor anchor;
+    anchor.flags = anchor_flag::kFirstPiece;
+    anchor.y = m_lineTop;
+    if (!href.empty()) {
+        if (const auto url = m_host.ResolveUrl(href); url && m_host.IsVisited(*url))
+            anchor.flags |= anchor_flag::kVisited;
+    }
+    anchor.href = std::move(href);
+    anchor.name = std::move(name);
+    m_anchors.push_back(std::move(anchor));
+    return static_cast<int>(m_anchors.size()) - 1;
+}
+
+std::optional<std::string> HtmlLayout::ResolveInline(const std::string& text) {
+    auto url = m_host.ResolveUrl(text);
+    // A page from the network must not make the browser open local files, devices or shares.
+    if (url && IsFileUrl(*url) && !m_settings.pageIsFileUrl) return std::nullopt;
+    return url;
+}
+
+// ---- text
+
+int HtmlLayout::Measure(std::size_t from, std::size_t to) {
+    if (to <= from) return 0;
+    return m_metrics.Width(m_style.font, m_text.substr(from, to - from));
+}
+
+void HtmlLayout::Grow(int height) {
+    if (m_lineTop + height > m_contentBottom) {
+        m_contentBottom = m_lineTop + height;
+        m_baseline =
+            std::max(m_lineTop + height - m_style.lineHeight + m_style.ascent, m_lineTop + m_style.ascent);
+    }
+}
+
+void HtmlLayout::BeginRun(std::size_t offset) {
+    m_runStart = m_fitEnd = offset;
+    m_runX = m_x;
+    m_fitWidth = 0;
+}
+
+void HtmlLayout::WrapCheck(std::size_t offset) {
+    if (offset <= m_fitEnd) return;
+    // Only the new piece is measured: the run's width up to its last fitting word is known.
+    const int width = m_fitWidth + Measure(m_fitEnd, offset);
+    if (m_runX + width <= RightLimit()) {
+        m_fitEnd = offset;
+        m_fitWidth = width;
+        m_x = m_runX + width;
+        Grow(m_style.lineHeight);
+        return;
+    }
+    if (m_fitEnd > m_runStart) {
+        HtmlDisplayItem item = NewItem(ItemKind::Text);
+        item.offset = static_cast<std::int32_t>(m_runStart);
+        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
+        item.x = m_runX;
+        item.width = m_fitWidth;
+        item.height = m_style.lineHeight;
+        AppendItem(item);
+    }
+    std::size_t wordStart = m_fitEnd;
+    if (wordStart < offset && m_text[wordStart] == ' ') ++wordStart;
+    const int wordWidth = Measure(wordStart, offset);
+    m_lineTop += m_style.lineHeight;
+    FinishLine();
+    m_runStart = wordStart;
+    m_runX = m_leftMargin;
+    m_fitEnd = offset;
+    m_fitWidth = wordWidth;
+    m_x = m_leftMargin + wordWidth;
+    Grow(m_style.lineHeight);
+}
+
+void HtmlLayout::EndRun(std::size_t offset) {
+    WrapCheck(offset);
+    if (m_fitEnd > m_runStart) {
+        HtmlDisplayItem item = NewItem(ItemKind::Text);
+        item.offset = static_cast<std::int32_t>(m_runStart);
+        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
+        item.x = m_runX;
+        item.width = m_fitWidth;
+        item.height = m_style.lineHeight;
+        AppendItem(item);
+    }
+    m_runStart = m_fitEnd = offset;
+    m_fitWidth = 0;
+}
+
+void HtmlLayout::AddSpace() {
+    if (m_x == m_leftMargin || m_items.empty()) return;
+    if (m_x + m_style.spaceWidth > RightLimit()) return;
+    m_x += m_style.spaceWidth;
+    m_items.back().flags |= item_flag::kSpaceFollows;
+}
+
+void HtmlLayout::AddChar(std::uint8_t code) {
+    const char text[1] = {static_cast<char>(code)};
+    const int width = m_metrics.Width(m_style.font, {text, 1});
+    if (m_x + width > RightLimit()) {
+        m_lineTop += m_style.lineHeight;
+        FinishLine();
+        m_x = m_leftMargin;
+    }
+    HtmlDisplayItem item = NewItem(ItemKind::Char);
+    item.length = code;
+    item.width = width;
+    item.height = m_style.lineHeight;
+    AppendItem(item);
+    m_x += width;
+    Grow(m_style.lineHeight);
+}
+
+void HtmlLayout::Tab() {
+    const int step = kTabStopSpaces * std::max(m_style.spaceWidth, 1);
+    m_x = m_x + step - (m_x - m_leftMargin) % step;
+}
+
+void HtmlLayout::LineEnds(int count) {
+    m_lineTop += count * m_style.lineHeight;
+    KeepWithinPage();
+    FinishLine();
+    m_x = m_leftMargin;
+}
+
+void HtmlLayout::Title(std::string_view title) {
+    m_title.assign(title);
+    m_hasTitle = true;
+    m_host.OnTitle(title);
+}
+
+// ---- lines
+
+void HtmlLayout::FinishLine() {
+    if (m_lineTop < m_contentBottom) m_lineTop = m_contentBottom;
+    m_paragraph = false;
+    m_contentBottom = m_lineStartY = m_lineTop;
+
+    const int count = static_cast<int>(m_items.size());
+    int first = m_firstItem;
+    if (first < 0 && count > 0) first = 0;
+    if (first >= 0 && first < count) {
+        m_items[static_cast<std::size_t>(first)].flags |= item_flag::kNewLine;
+        if (m_lineAlign != LineAlign::Left) {
+            const auto& head = m_items[static_cast<std::size_t>(first)];
+            const auto& last = m_items.back();
+            int shift = head.x + m_settings.clientWidth - last.x - m_leftMargin - m_rightMargin - last.width;
+            if (m_lineAlign == LineAlign::Center) shift /= 2;
+            if (shift > 0)
+                for (int i = first; i < count; ++i) m_items[static_cast<std::size_t>(i)].x += shift;
+        }
+        for (int i = first; i < count; ++i) {
+            auto& item = m_items[static_cast<std::size_t>(i)];
+            switch (item.kind) {
+                case ItemKind::Text:
+                case ItemKind::Char:
+                case ItemKind::ListNumber: item.y = m_baseline - item.ascent; break;
+                case ItemKind::Bullet:
+                    item.y = m_lineAlign == LineAlign::Left ? m_baseline - item.length / 2 - item.ascent / 2
+                                                            : m_baseline - item.ascent / 2 - item.length;
+                    break;
+                case ItemKind::Rule: break;
+                case ItemKind::Image: {
+                    auto& image = m_images[static_cast<std::size_t>(item.length)];
+                    if (Floats(image.align)) {
+                        if (!image.placed) PlaceFloat(item.length);
+                    } else {
+                        item.y = m_baseline - item.height;
+                        image.x = item.x;
+                        image.y = item.y;
+                        image.placed = true;
+                    }
+                    break;
+                }
+                case ItemKind::Control: item.y = m_baseline + kControlDrop - item.height; break;
+            }
+        }
+    }
+    m_firstItem = count;
+    m_baseline = m_lineTop + m_style.ascent;
+    m_contentBottom = std::max(m_contentBottom, m_lineTop + m_style.lineHeight);
+
+    const int indent = m_settings.baseIndent;
+    if (m_leftFloatStart != 0 && m_lineStartY >= m_leftFloatBottom) {
+        m_leftFloatStart = m_leftFloatBottom = 0;
+        m_leftFloatMargin = m_leftMargin = indent;
+    }
+    if (m_rightFloatStart != 0 && m_lineStartY >= m_rightFloatBottom) {
+        m_rightFloatStart = m_rightFloatBottom = 0;
+        m_rightFloatMargin = m_rightMargin = indent;
+    }
+}
+
+void HtmlLayout::EndLine() {
+    if (m_x == m_leftMargin) return;
+    m_lineTop = m_lineTop >= m_contentBottom ? m_lineTop + m_style.lineHeight : m_contentBottom;
+}
+
+void HtmlLayout::ParagraphSpace() {
+    m_lineTop += m_settings.baseIndent;
+    FinishLine();
+    m_paragraph = true;
+    m_x = m_leftMargin;
+}
+
+void HtmlLayout::LineBreak() {
+    if (m_x == m_leftMargin) return;
+    m_lineTop += m_style.lineHeight;
+    FinishLine();
+    m_x = m_leftMargin;
+}
+
+void HtmlLayout::BlockBreak() {
+    if (!m_paragraph) {
+        EndLine();
+        ParagraphSpace();
+    } else {
+        LineBreak();
+    }
+}
+
+// ---- lists
+
+int HtmlLayout::InnermostIndent() const {
+    return m_lists.empty() ? m_leftFloatMargin : m_lists.back().indent;
+}
+
+void HtmlLayout::ListBreak() {
+    if (m_lists.empty())
+        BlockBreak();
+    else
+        LineBreak();
+}
+
+void HtmlLayout::CloseImplicitList() {
+    if (!m_lists.empty() && m_lists.back().id == TagId::ImplicitList) m_lists.pop_back();
+    BlockBreak();
+    m_leftMargin = m_x = InnermostIndent();
+}
+
+void HtmlLayout::PushList(TagId id, int counter) {
+    const int indent = m_settings.baseIndent * (static_cast<int>(m_lists.size()) + 1) + m_leftFloatMargin;
+    m_lists.push_back({id, counter, indent});
+    m_leftMargin = m_x = indent;
+}
+
+void HtmlLayout::OnList(const HtmlTag& tag) {
+    if (!tag.end) {
+        // Levels past the table's depth are ignored, and so are their end tags.
+        if (static_cast<int>(m_lists.size()) >= kMaxListDepth) {
+            ++m_ignoredLists;
+            return;
+        }
+        int counter = 0;
+        if (const std::string* start = tag.Value("START")) {
+            const int value = Number(*start);
+            counter = value > kMaxListStart ? 0 : value - 1;
+        }
+        ListBreak();
+        PushList(tag.id, counter);
+        return;
+    }
+    if (m_ignoredLists > 0) {
+        --m_ignoredLists;
+        return;
+    }
+    if (!m_lists.empty()) m_lists.pop_back();
+    ListBreak();
+    m_leftMargin = m_x = InnermostIndent();
+}
+
+void HtmlLayout::OnListItem(const HtmlTag& tag) {
+    if (m_lists.empty()) {
+        if (tag.end) return;
+        BlockBreak();
+        PushList(TagId::ImplicitList, 0);
+    }
+    auto& level = m_lists.back();
+    LineBreak();
+    m_x = m_leftMargin = level.indent;
+    if (tag.end) return;
+    if (level.id == TagId::Ol) {
+        ++level.counter;
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "%d.", level.counter);
+        HtmlDisplayItem item = NewItem(ItemKind::ListNumber);
+        item.length = level.counter;
+        item.width = m_metrics.Width(m_style.font, {text, static_cast<std::size_t>(n)});
+        item.height = m_style.lineHeight;
+        item.x = m_leftMargin - item.width;
+        AppendItem(item);
+    } else {
+        HtmlDisplayItem item = NewItem(ItemKind::Bullet);
+        const int radius = m_settings.baseIndent / 5;
+        item.length = radius;
+        item.x = m_leftMargin - m_settings.baseIndent;
+        item.y = m_lineTop + m_style.lineHeight / 2 - radius;
+        item.width = item.height = 2 * radius;
+        AppendItem(item);
+    }
+    Grow(m_style.lineHeight);
+}
+
+// ---- tags
+
+TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
+    const bool start = !tag.end;
+    const auto count = [&](int& counter) { counter = start ? counter + 1 : std::max(counter - 1, 0); };
+    switch (tag.id) {
+        case TagId::B:
+        case TagId::Strong: count(m_bold); break;
+        case TagId::I:
+        case TagId::Em:
+        case TagId::Var:
+        case TagId::Cite: count(m_italic); break;
+        case TagId::Tt:
+        case TagId::Code:
+        case TagId::Samp:
+        case TagId::Kbd: count(m_fixed); break;
+        case TagId::U: count(m_underline); break;
+        case TagId::Strike: count(m_strike); break;
+        case TagId::Address:
+            BlockBreak();
+            count(m_italic);
+            break;
+        case TagId::Pre:
+        case TagId::Xmp:
+        case TagId::Listing:
+            BlockBreak();
+            count(m_fixed);
+            break;
+        case TagId::BlockQuote: BlockBreak(); break;
+        case TagId::P:
+            m_paragraphAlign = ParagraphAlign(tag);
+            EndLine();
+            ParagraphSpace();
+            CloseImplicitList();
+            m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
+            break;
+        case TagId::H1:
+        case TagId::H2:
+        case TagId::H3:
+        case TagId::H4:
+        case TagId::H5:
+        case TagId::H6: OnHeading(tag); break;
+        case TagId::Br: {
+            const std::string* clear = tag.Value("CLEAR");
+            const std::string side = clear ? UpperCopy(*clear) : std::string();
+            const bool left = m_leftFloatStart != 0, right = m_rightFloatStart != 0;
+            if (side == "LEFT") {
+                if (left) m_contentBottom = m_leftFloatBottom;
+            } else if (side == "RIGHT") {
+                if (right) m_contentBottom = m_rightFloatBottom;
+            } else if (tag.Has("CLEAR") && (left || right)) {
+                m_contentBottom = std::max(left ? m_leftFloatBottom : 0, right ? m_rightFloatBottom : 0);
+            }
+            m_lineTop += m_style.lineHeight;
+            FinishLine();
+            m_x = m_leftMargin;
+            break;
+        }
+        case TagId::Center:
+            LineBreak();
+            m_centerDepth = start ? m_centerDepth + 1 : std::max(m_centerDepth - 1, 0);
+            m_defaultAlign = start || m_centerDepth > 0 ? LineAlign::Center : LineAlign::Left;
+            m_lineAlign = start ? LineAlign::Center : m_paragraphAlign;
+            break;
+        case TagId::BaseFont:
+        case TagId::Font: OnFontTag(tag); break;
+        case TagId::A: OnAnchor(tag); break;
+        case TagId::Base:
+            if (start && !m_baseSeen) {
+                if (const std::string* href = tag.Value("HREF")) {
+                    m_baseSeen = true;
+                    m_host.SetBaseUrl(*href);
+                }
+            }
+            break;
+        case TagId::Body:
+            if (start) OnBody(tag);
+            break;
+        case TagId::Ul:
+        case TagId::Ol:
+        case TagId::Menu:
+        case TagId::Dir: OnList(tag); break;
+        case TagId::Li: OnListItem(tag); break;
+        case TagId::Dl:
+            BlockBreak();
+            if (tag.end) m_leftMargin = m_leftFloatMargin;
+            m_x = m_leftMargin;
+            break;
+        case TagId::Dt:
+        case TagId::Dd:
+            if (start) {
+                LineBreak();
+                m_leftMargin = m_x = m_leftFloatMargin + (tag.id == TagId::Dd ? kDefinitionIndent : 0);
+            }
+            break;
+        case TagId::Hr:
+            if (start) OnRule(tag);
+            break;
+        case TagId::Table: OnTable(tag); break;
+        case TagId::Tr:
+        case TagId::Td:
+        case TagId::Th:
+            if (!m_tables.empty()) BlockBreak();
+            break;
+        case TagId::Img:
+            if (start) {
+                UpdateStyle();
+                return OnImage(tag);
+            }
+            break;
+        case TagId::Form: OnForm(tag); break;
+        case TagId::Input:
+        case TagId::Select:
+        case TagId::TextArea:
+        case TagId::IsIndex:
+            if (start)
+                OnControl(tag);
+            else if (tag.id == TagId::Select)
+                CloseSelect();
+            break;
+        case TagId::Option:
+            if (start && m_openSelect >= 0) m_host.AddOption(m_openSelect, tag);
+            break;
+        default: break;
+    }
+    UpdateStyle();
+    KeepWithinPage();
+    return TagOutcome::Continue;
+}
+
+void HtmlLayout::KeepWithinPage() {
+    for (int* y :
+         {&m_lineTop, &m_contentBottom, &m_lineStartY, &m_baseline, &m_leftFloatBottom, &m_rightFloatBottom})
+        *y = std::min(*y, kMaxPageHeight);
+}
+
+void HtmlLayout::OnHeading(const HtmlTag& tag) {
+    const HeadingRow* row = nullptr;
+    for (const auto& heading : kHeadings)
+        if (heading.id == tag.id) row = &heading;
+    if (!tag.end) {
+        m_paragraphAlign = ParagraphAlign(tag);
+        m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
+        ++m_bold;
+        m_sizeByte = row->sizeByte;
+        m_sizeNumber = row->sizeNumber;
+        UpdateStyle();
+        BlockBreak();
+        m_paragraph = false;
+        return;
+    }
+    LineBreak();
+    m_bold = std::max(m_bold - 1, 0);
+    m_sizeByte = kBaseSizeByte;
+    m_sizeNumber = kDefaultSizeNumber;
+    m_lineAlign = m_defaultAlign;
+    UpdateStyle();
+    if (!m_paragraph) ParagraphSpace();
+}
+
+void HtmlLayout::OnFontTag(const HtmlTag& tag) {
+    const auto sizeByte = [](int number) { return kSizeBytes[std::clamp(number, 1, 7) - 1]; };
+    if (tag.id == TagId::BaseFont) {
+        if (!tag.end) {
+            m_baseFontSize = std::clamp(AttributeNumber(tag, "SIZE", kDefaultSizeNumber), 1, 7);
+        } else {
+            m_baseFontSize = kDefaultSizeNumber;
+        }
+        m_sizeNumber = m_previousSize = m_baseFontSize;
+        m_sizeByte = sizeByte(m_sizeNumber);
+        return;
+    }
+    if (!tag.end) {
+        const std::string* size = tag.Value("SIZE");
+        if (!size) return;
+        const bool relative = size->find_first_of("+-") != std::string::npos;
+        const int value = Number(*size);
+        m_previousSize = m_sizeNumber;
+        m_sizeNumber = std::clamp(relative ? m_baseFontSize + value : value, 1, 7);
+    } else {
+        m_sizeNumber = m_previousSize;
+        m_previousSize = m_baseFontSize;
+    }
+    m_sizeByte = sizeByte(m_sizeNumber);
+}
+
+void HtmlLayout::OnAnchor(const HtmlTag& tag) {
+    if (tag.end) {
+        m_link = false;
+        m_linkAnchor = 0;
+        return;
+    }
+    const std::string* href = tag.Value("HREF");
+    const std::string* name = tag.Value("NAME");
+    if (!href && !name) return;
+    const int index = AddAnchor(href ? *href : std::string(), name ? *name : std::string());
+    // Past the anchor table's end, link text is laid out as plain text.
+    if (href && index >= 0) {
+        m_link = true;
+        m_linkAnchor = index;
+        m_linkUsed = false;
+    } else if (href) {
+        m_link = false;
+    }
+}
+
+void HtmlLayout::OnBody(const HtmlTag& tag) {
+    struct ColorRow {
+        std::string_view name;
+        std::uint32_t HtmlPageColors::*color;
+        bool HtmlPageColors::*set;
+    };
+    static constexpr ColorRow kColors[] = {
+        {"TEXT", &HtmlPageColors::text, &HtmlPageColors::textSet},
+        {"LINK", &HtmlPageColors::link, &HtmlPageColors::linkSet},
+        {"VLINK", &HtmlPageColors::visited, &HtmlPageColors::visitedSet},
+        {"ALINK", &HtmlPageColors::active, &HtmlPageColors::activeSet},
+        {"BGCOLOR", &HtmlPageColors::background, &HtmlPageColors::backgroundSet},
+    };
+    for (const auto& row : kColors) {
+        if (const std::string* value = tag.Value(row.name)) {
+            if (const auto color = ParseColor(*value)) {
+                m_colors.*row.color = *color;
+                m_colors.*row.set = true;
+            }
+        }
+    }
+    if (const std::string* background = tag.Value("BACKGROUND"); background && !m_backgroundSeen) {
+        if (const auto url = ResolveInline(*background)) {
+            m_backgroundSeen = true;
+            m_host.OnBackground(*url);
+        }
+    }
+}
+
+void HtmlLayout::OnRule(const HtmlTag& tag) {
+    EndLine();
+    m_lineTop += m_settings.baseIndent;
+    FinishLine();
+    m_x = m_leftMargin;
+    m_paragraph = true;
+
+    const int available = m_settings.clientWidth - m_leftFloatMargin - m_rightFloatMargin;
+    int width = available;
+    if (const std::string* value = tag.Value("WIDTH")) {
+        width = value->find('%') != std::string::npos ? Extent(*value, available) : ScaleX(Extent(*value, 0));
+    }
+    const std::string* alignValue = tag.Value("ALIGN");
+    const std::string align = alignValue ? UpperCopy(*alignValue) : std::string("CENTER");
+    HtmlDisplayItem item = NewItem(ItemKind::Rule);
+    item.flags &= ~(item_flag::kFontBits | item_flag::kLink);
+    if (!tag.Has("NOSHADE")) item.flags |= item_flag::kFixed;
+    if (align == "LEFT")
+        item.x = m_leftFloatMargin;
+    else if (align == "RIGHT")
+        item.x = m_settings.clientWidth - m_rightFloatMargin - width;
+    else
+        item.x = m_leftFloatMargin + (available - width) / 2;
+    item.length = width;
+    item.index = AttributePixels(tag, "SIZE");
+    item.width = width;
+    item.height = item.index;
+    AppendItem(item);
+    m_lineTop += item.index;
+    if (m_x != m_leftMargin) EndLine();
+    ParagraphSpace();
+    CloseImplicitList();
+}
+
+void HtmlLayout::OnTable(const HtmlTag& tag) {
+    const auto lineEnd = [&] {
+        if (m_tables.empty() && m_x != m_leftMargin) {
+            m_lineTop += m_style.lineHeight;
+            FinishLine();
+            m_x = m_leftMargin;
+        }
+    };
+    if (!tag.end) {
+        lineEnd();
+        if (static_cast<int>(m_tables.size()) >= kMaxTables) return;
+        TableRecord table{};
+        table.border = tag.Has("BORDER") ? AttributeNumber(tag, "BORDER", 1) : 0;
+        table.padding = AttributeNumber(tag, "CELLPADDING", 1);
+        table.spacing = AttributeNumber(tag, "CELLSPACING", 1);
+        table.width = m_settings.clientWidth;
+        if (const std::string* width = tag.Value("WIDTH")) {
+            table.width = Extent(*width, m_settings.clientWidth);
+        }
+        m_tables.push_back(table);
+        return;
+    }
+    if (!m_tables.empty()) m_tables.pop_back();
+    lineEnd();
+}
+
+TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
+    const std::string* src = tag.Value("SRC");
+    if (!src || static_cast<int>(m_images.size()) >= kMaxInlineObjects) return TagOutcome::Continue;
+    const auto url = ResolveInline(*src);
+    if (!url) return TagOutcome::Continue;
+    m_lineTop = m_lineStartY;
+
+    HtmlImageInfo info;
+    info.vspace = ScaleY(AttributePixels(tag, "VSPACE"));
+    info.hspace = ScaleX(AttributePixels(tag, "HSPACE"));
+    if (const std::string* align = tag.Value("ALIGN")) {
+        const std::string name = UpperCopy(*align);
+        for (const auto& row : kImageAligns)
+            if (row.name == name) info.align = row.align;
+    }
+    info.ismap = tag.Has("ISMAP");
+    if (const std::string* alt = tag.Value("ALT")) info.alt = *alt;
+    const auto dimension = [&](std::string_view name) -> int {
+        const std::string* value = tag.Value(name);
+        if (!value || value->find('%') != std::string::npos) return 0;
+        return Extent(*value, 0);
+    };
+    const int width = dimension("WIDTH"), height = dimension("HEIGHT");
+    m_images.push_back(info);
+    const int index = static_cast<int>(m_images.size()) - 1;
+    // With images off the record exists, but nothing is fetched or shown.
+    if (!m_settings.inlineImages) return TagOutcome::Continue;
+    const auto known = m_host.OpenImage(index, *url, width, height);
+    if (width > 0 && height > 0) {
+        PlaceImage(index, {width, height});
+    } else if (known) {
+        PlaceImage(index, *known);
+    } else {
+        m_waitingImage = index;
+        return TagOutcome::Wait;
+    }
+    return TagOutcome::Continue;
+}
+
+void HtmlLayout::PlaceImage(int index, HtmlBox box) {
+    auto& info = m_images[static_cast<std::size_t>(index)];
+    info.width = box.width;
+    info.height = box.height;
+    HtmlDisplayItem item = NewItem(ItemKind::Image);
+    item.length = index;
+    item.width = box.width;
+    item.height = box.height;
+    if (Floats(info.align)) {
+        const int itemIndex = AppendItem(item);
+        info.itemIndex = itemIndex;
+        const int lineFirst = m_firstItem < 0 ? 0 : m_firstItem;
+        if (lineFirst == itemIndex) PlaceFloat(index);
+        return;
+    }
+    const bool held = m_x != m_leftMargin;
+    m_lineTop = m_lineStartY + info.vspace;
+    m_x += info.hspace;
+    info.x = m_x;
+    info.y = m_lineTop;
+    m_x += box.width;
+    if (info.x + box.width > m_settings.clientWidth - m_rightMargin && held) {
+        m_lineTop += m_style.lineHeight;
+        FinishLine();
+        m_x = m_leftMargin;
+        info.x = m_x;
+        info.y = m_lineTop;
+        m_x += box.width;
+    }
+    m_contentBottom = std::max(m_contentBottom, info.y + box.height);
+    item.x = info.x;
+    item.y = info.y;
+    info.itemIndex = AppendItem(item);
+    m_lineTop = m_contentBottom - m_style.ascent;
+    m_x += info.hspace;
+    m_lineTop = std::max(m_lineTop, m_lineStartY);
+    m_baseline = m_lineTop + m_style.ascent;
+    m_contentBottom =
+        std::max(m_contentBottom, m_baseline - m_style.ascent + info.vspace + m_style.lineHeight);
+}
+
+void HtmlLayout::PlaceFloat(int index) {
+    auto& info = m_images[static_cast<std::size_t>(index)];
+    if (info.align == ImageAlign::Left) {
+        info.x = m_leftFloatMargin + info.hspace;
+        info.y = m_lineStartY;
+        m_leftFloatMargin = m_leftMargin = m_leftFloatMargin + 2 * info.hspace + info.width;
+        if (m_leftFloatStart == 0) m_leftFloatStart = m_lineTop;
+        m_leftFloatBottom = std::max(m_leftFloatBottom, info.y + info.height);
+    } else {
+        info.x = m_settings.clientWidth - m_rightFloatMargin - info.hspace - info.width;
+        info.y = m_lineStartY;
+        m_rightFloatMargin = m_rightMargin = m_rightFloatMargin + 2 * info.hspace + info.width;
+        if (m_rightFloatStart == 0) m_rightFloatStart = m_lineTop;
+        m_rightFloatBottom = std::max(m_rightFloatBottom, info.y + info.height);
+    }
+    info.placed = true;
+    if (info.itemIndex >= 0) {
+        auto& item = m_items[static_cast<std::size_t>(info.itemIndex)];
+        item.x = info.x;
+        item.y = info.y;
+    }
+    m_x = m_leftMargin;
+}
+
+// ---- forms
+
+void HtmlLayout::OnForm(const HtmlTag& tag) {
+    if (tag.end) {
+        CloseSelect();
+        m_inForm = false;
+        return;
+    }
+    // Forms past the table's end are ignored, and with them their controls.
+    if (m_formsSeen >= kMaxForms) {
+        m_inForm = false;
+        return;
+    }
+    ++m_formsSeen;
+    HtmlFormInfo form;
+    if (const std::string* action = tag.Value("ACTION")) form.action = *action;
+    if (const std::string* method = tag.Value("METHOD"))
+        form.get = UpperCopy(*method) != "POST";
+    else
+        form.get = true;
+    m_forms.push_back(std::move(form));
+    m_inForm = true;
+}
+
+void HtmlLayout::OnControl(const HtmlTag& tag) {
+    if (tag.id != TagId::IsIndex && !m_inForm) return;
+    if (m_controlCount >= kMaxControls) return;
+    if (tag.id == TagId::Select) CloseSelect();
+    const int slot = m_controlCount++;
+    const int form = tag.id == TagId::IsIndex ? -1 : m_formsSeen - 1;
+    const auto box = m_host.OpenControl(slot, form, tag);
+    if (tag.id == TagId::Select) m_openSelect = slot;
+    if (box) PlaceControl(slot, *box);
+}
+
+void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
+    int cx = m_x, cy = m_lineTop;
+    m_x += box.advance;
+    m_contentBottom = std::max(m_contentBottom, cy + box.height + kControlGap);
+    if (cx + box.width > m_settings.clientWidth - m_rightMargin) {
+        FinishLine();
+        m_x = m_leftMargin;
+        cx = m_x;
+        cy = m_lineTop;
+        m_x += box.advance;
+    }
+    m_baseline = std::max(m_baseline, m_contentBottom + m_style.ascent - m_style.lineHeight);
+    m_contentBottom = std::max(m_contentBottom, m_baseline - m_style.ascent + m_style.lineHeight);
+    HtmlDisplayItem item = NewItem(ItemKind::Control);
+    item.flags &= ~item_flag::kLink;
+    item.index = slot;
+    item.x = cx;
+    item.y = cy;
+    item.width = box.width;
+    item.height = box.height;
+    m_items.push_back(item);
+}
+
+void HtmlLayout::CloseSelect() {
+    if (m_openSelect < 0) return;
+    m_host.CloseSelect(m_openSelect);
+    m_openSelect = -1;
+}
+
+}  // namespace web::render
