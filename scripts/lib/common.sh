@@ -74,12 +74,13 @@ lk_stop_xvfb() {
   fi
 }
 
-# Ends what scripts/test started: its X server and any Wine server left in a test prefix.
+# Ends what a test run left behind: any Wine or X server of a test prefix.
 lk_cleanup_tests() {
   local p
   for p in "$LK_ROOT"/build/wine/tests/p.*; do
-    [[ -d $p ]] && { WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true; }
+    [[ -d $p ]] || continue
+    WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true
+    [[ -f $p/xserver.pid ]] && kill "$(cat "$p/xserver.pid")" 2>/dev/null
   done
   rm -rf "$LK_ROOT"/build/wine/tests
-  lk_stop_xvfb
 }
