@@ -210,6 +210,37 @@ TEST(OleBaseDoc, NewObjectAsksForItsPageOverTheContainersWindow) {
     ::DestroyWindow(container);
 }
 
+// The status bar: a document's own text (a link's URL) shows whole; a string-table prompt gives
+// the part of the active view.
+class StatusDoc : public COleBaseDoc {
+public:
+    int GetActiveViewIndex() const override { return m_nView; }
+    int m_nView = 0;
+};
+class StatusView : public CView {
+public:
+    explicit StatusView(CDocument* doc) { m_pDocument = doc; }
+    void OnDraw(HDC) override {}
+};
+
+TEST(BaseFrame, DocumentTextShowsWholeAndPromptsSplitByView) {
+    constexpr UINT kTwoViewPrompt = 40001;
+    StatusDoc doc;
+    StatusView view(&doc);
+    CBaseFrame frame;
+    frame.SetActiveView(&view);
+    std::string text;
+    doc.SetStatusText("http://pages.example/a/b.html");
+    frame.GetMessageString(kIdleMessageId, text);
+    EXPECT_EQ(text, "http://pages.example/a/b.html");
+    frame.GetMessageString(kTwoViewPrompt, text);
+    EXPECT_EQ(text, "Shows the first view");
+    doc.m_nView = 1;
+    frame.GetMessageString(kTwoViewPrompt, text);
+    EXPECT_EQ(text, "Shows the second view");
+    frame.SetActiveView(nullptr);
+}
+
 TEST(TempDirectory, FoldersMadeTogetherAreDistinctAndGoWithTheirFiles) {
     std::string first, second;
     {
