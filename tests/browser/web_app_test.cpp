@@ -493,6 +493,11 @@ TEST(WebApp, SavedPageOpensIntoTheOneDocumentAndADamagedOneIsRefused) {
     EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == url; })) << WindowText(combo);
     EXPECT_EQ(web.TopWindows().size(), 1u);
     EXPECT_TRUE(web.Close());
+    // Loaded into the one document, the file still heads the recent files.
+    const auto recent =
+        BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\Recent File List", "File1");
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(lstrcmpiA(recent->c_str(), page.c_str()), 0) << *recent << " " << page;
 
     // A string length beyond the data fails the open; the window stays blank.
     std::vector<std::uint8_t> damaged(good.begin(), good.begin() + 12);
