@@ -39,6 +39,16 @@ public:
     CContentViewer* GetViewer() const { return m_pViewer.get(); }
     void SetViewer(std::unique_ptr<CContentViewer> viewer);
     std::string GetTitle() const;
+    // What the properties of the resource show: the name of its type, the cipher of its
+    // connection (empty for a plain one) and its modification time (0 when unknown).
+    const std::string& GetTypeDescription() const { return m_strTypeDescription; }
+    const std::string& GetSecurityText() const { return m_strSecurity; }
+    int GetLastModified() const { return m_nLastModified; }
+    void SetProperties(const std::string& type, const std::string& security, int modified) {
+        m_strTypeDescription = type;
+        m_strSecurity = security;
+        m_nLastModified = modified;
+    }
     void SetVisible(bool visible) { m_bVisible = visible; }
     bool IsVisible() const { return m_bVisible; }
     int Draw(HDC dc);
@@ -55,6 +65,9 @@ protected:
     std::unique_ptr<CUrl> m_pUrl;
     std::unique_ptr<CContentViewer> m_pViewer;
     std::string m_body;
+    std::string m_strTypeDescription;
+    std::string m_strSecurity;
+    int m_nLastModified = 0;
     COLORREF m_background = RGB(255, 255, 255);
     bool m_bVisible = false;
     bool m_bHeadersComplete = false;

@@ -15,6 +15,7 @@
 #include "respack_ids.h"
 #include "status_bar/status_bar.h"
 #include "toolbars/tool_bar_array.h"
+#include "site_folio.h"
 #include "utilities.h"
 
 const char kDocumentClassId[] = "{6F1A2B3C-4D5E-11CF-8A9B-00A0C9D1E2F3}";
@@ -212,15 +213,9 @@ void CBaseApp::WinHelp(DWORD_PTR data, UINT command) {
 }
 
 void CBaseApp::OnFileOpen() {
-    std::string filterName, filterExt;
-    if (FirstDocTemplate()) {
-        FirstDocTemplate()->GetDocString(filterName, CDocTemplate::filterName);
-        FirstDocTemplate()->GetDocString(filterExt, CDocTemplate::filterExt);
-    }
-    const std::string filter = filterName + "|" + filterExt;
-    CFileDialogEx dialog(true, nullptr, nullptr, kOpenDialogFlags, filter.c_str());
-    dialog.SetTitle("Open");
-    if (dialog.DoModal() == IDOK) OpenDocumentFile(dialog.GetPathName().c_str());
+    std::string name;
+    if (PromptSaveFileName(name, kPromptOpen, kOpenDialogFlags, true, nullptr))
+        OpenDocumentFile(name.c_str());
 }
 
 void CBaseApp::OnFileNewPage() {

@@ -36,6 +36,11 @@ bool FindSchemeHandlers(const std::string& word, std::vector<std::string>& comma
 void LaunchSchemeHandler(const std::string& command, const std::string& argument, int launchFlag);
 void RunPingDialog(const std::string& host);
 void SslStirRandom(unsigned value);
-void ClearFormState();
+// The remembered values of a page's form controls; one object for the program.
+class CFormStateStore {
+public:
+    void Clear();
+};
+extern CFormStateStore g_formStateStore;
 void NotifyTransferComplete(const std::string& text, int a, int b, int c, int d);
 void NotifyTransferFailed(const std::string& text, int value);

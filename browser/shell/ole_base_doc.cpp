@@ -9,6 +9,7 @@
 #include "file_dialog/file_dialog.h"
 #include "resource_ids.h"
 #include "respack_ids.h"
+#include "site_folio.h"
 #include "status_bar/status_bar.h"
 #include "toolbars/tool_bar_array.h"
 #include "utilities.h"
@@ -18,6 +19,8 @@ const char kKeepText[] = "\x01";
 namespace {
 constexpr int kProgressLimit = 32000;
 constexpr size_t kMaxTitle = 200;
+constexpr DWORD kSaveDialogFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+constexpr HRESULT kOleObjInvalidVerb = OLEOBJ_S_INVALIDVERB;
 }  // namespace
 
 int ProgressPercent(int position, int range) {
@@ -190,8 +193,17 @@ bool COleBaseDoc::CoreSaveRule() {
         SaveEmbedding();
         return true;
     }
-    // Inside a message sent by another process, embedded items that report an error other than
-    // "not running" refuse the close; this document holds no embedded items of its own yet.
+    // Inside a message sent by another process, an embedded item whose object reports an error
+    // other than "not running" refuses the close.
+    if (::InSendMessage()) {
+        for (const COleClientItem* item : EmbeddedItems()) {
+            const HRESULT state = item->GetLastStatus();
+            if (FAILED(state) && state != OLE_E_NOTRUNNING) {
+                GetApp()->DoMessageBox(LoadResString(ResInst, IDS_OBJECT_ERROR), MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+    }
     return COleServerDoc::SaveModified();
 }
 
@@ -222,23 +234,19 @@ bool COleBaseDoc::SaveModified() {
 bool COleBaseDoc::DoSave(const char* path, bool replace) {
     std::string name = path ? path : "";
     if (name.empty()) {
-        std::string proposal = GetPathName();
-        std::string extension;
-        if (GetDocTemplate()) GetDocTemplate()->GetDocString(extension, CDocTemplate::filterExt);
-        if (replace && proposal.empty()) {
-            proposal = MakeValidFileName(GetTitle());
-            if (!extension.empty()) proposal += extension;
+        name = GetPathName();
+        if (replace && name.empty()) {
+            std::string extension;
+            if (GetDocTemplate()) GetDocTemplate()->GetDocString(extension, CDocTemplate::filterExt);
+            name = MakeValidFileName(GetTitle()) + extension;
         }
-        std::string filterName;
-        if (GetDocTemplate()) GetDocTemplate()->GetDocString(filterName, CDocTemplate::filterName);
-        const std::string filter = filterName + "|" + extension;
-        CFileDialogEx dialog(false, extension.empty() ? nullptr : extension.c_str() + 1, proposal.c_str(),
-                             OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, filter.c_str());
-        dialog.SetTitle(replace ? "Save As" : "Save Copy As");
-        if (dialog.DoModal() != IDOK) return false;
-        name = dialog.GetPathName();
+        if (!PromptSaveFileName(name, replace ? kPromptSave : kPromptSaveCopy, kSaveDialogFlags, false,
+                                GetDocTemplate())) {
+            return false;
+        }
     }
     if (!COleServerDoc::DoSave(name.c_str(), replace)) return false;
+    NotifySiteFolioOfSave(name, this);
     m_bPageChanged = 0;
     return true;
 }
@@ -259,8 +267,10 @@ void COleBaseDoc::OnShowDocument(bool show) {
 bool COleBaseDoc::EnsurePageOnShow() {
     if (HasUrl()) return true;
     // A new embedded object asks for its page; the server ends once the page is in the container.
-    DoNewPage(nullptr);
+    const int chosen = DoNewPage(GetContainerSiteWindow());
     if (CFrameWnd* frame = GetActiveFrame()) frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
+    // A success code, but the one containers expect when no object came of it.
+    if (!chosen) ThrowOleError(kOleObjInvalidVerb);
     return false;
 }
 

@@ -66,7 +66,13 @@ bool CRegistryKey::UserMirror(HKEY root, const std::string& path, HKEY& mirrorRo
         mirrorPath = "Software\\Classes\\" + Trimmed(path);
         return true;
     }
-    if (root == HKEY_LOCAL_MACHINE) {
+    // Only the product's own machine keys have a user copy; system keys are the machine's alone.
+    const std::string own = Trimmed(ProductPath());
+    const std::string trimmed = Trimmed(path);
+    if (root == HKEY_LOCAL_MACHINE && trimmed.size() >= own.size() - 1 &&
+        ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, trimmed.c_str(), static_cast<int>(own.size() - 1),
+                         own.c_str(), static_cast<int>(own.size() - 1)) == CSTR_EQUAL &&
+        (trimmed.size() == own.size() - 1 || trimmed[own.size() - 1] == '\\')) {
         mirrorRoot = HKEY_CURRENT_USER;
         mirrorPath = Trimmed(path);
         return true;
@@ -80,8 +86,8 @@ HKEY CRegistryKey::OpenKey(bool forWriting) {
     std::string mirrorPath;
     const bool machine = UserMirror(m_hRoot, path, mirrorRoot, mirrorPath);
     HKEY key = nullptr;
-    // A user's own copy of a machine key is read first; it exists when the machine key could not
-    // be written.
+    // A user's own copy of one of the product's machine keys is read first; it exists when the
+    // machine key could not be written. System keys are read from the machine alone.
     if (machine && ::RegOpenKeyExA(mirrorRoot, mirrorPath.c_str(), 0, kFullAccess, &key) == ERROR_SUCCESS)
         return key;
     if (::RegCreateKeyExA(m_hRoot, path.c_str(), 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,

@@ -54,7 +54,8 @@ public:
     const std::string& CurrentPath() const { return m_strCurrent; }
     HKEY Root() const { return m_hRoot; }
 
-    // Where a key of a machine-wide root is kept for a user who cannot write there.
+    // Where one of the product's machine keys (or a class key) is kept for a user who cannot write
+    // there; false for every other key.
     static bool UserMirror(HKEY root, const std::string& path, HKEY& mirrorRoot, std::string& mirrorPath);
 
 private:

@@ -5,6 +5,7 @@
 
 #include "base_app.h"
 #include "base_frame.h"
+#include "forthcoming.h"
 #include "net/transfer.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
@@ -158,6 +159,7 @@ void CWebDoc::Reload() {
     if (!m_pszUrl) return;
     auto url = std::make_unique<CUrl>(m_pszUrl.get());
     if (!url->IsValid()) return;
+    g_formStateStore.Clear();
     Navigate(std::move(url), false, std::string(), false);
 }
 
@@ -212,6 +214,7 @@ int CWebDoc::OnUrlEntered(const std::string& text) {
     if (m_pszUrl) return 0;  // the close was refused
     SetUrlText(url->GetText());
     RefreshTitle();
+    g_formStateStore.Clear();
     Navigate(std::move(url), false, std::string(), false);
     return 0;
 }
@@ -276,6 +279,7 @@ void CWebDoc::Serialize(CArchive& archive) {
     auto url = std::make_unique<CUrl>(Record().url);
     if (!url->IsValid()) return;
     SetUrlText(url->GetText());
+    g_formStateStore.Clear();
     m_bKeepDocument = 1;
     Navigate(std::move(url), false, std::string(), false);
 }

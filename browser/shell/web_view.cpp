@@ -452,7 +452,7 @@ LRESULT CWebView::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
             viewer->ClearActiveLinks(1);
             ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
         } else {
-            ClearFormState();
+            g_formStateStore.Clear();
             GetDocument()->Navigate(std::move(link), false, std::string(), false);
         }
     }
@@ -495,6 +495,9 @@ void CWebView::ShowContextMenu(int x, int y) {
     if (image && image->GetUrl()) {
         doc->m_strPropertiesUrl = image->GetUrl()->GetText();
         doc->m_strPropertiesTitle = image->GetTitle();
+        doc->m_strPropertiesType = image->GetTypeDescription();
+        doc->m_strPropertiesSecurity = image->GetSecurityText();
+        doc->m_nPropertiesTime = image->GetLastModified();
         m_strPingHost = image->GetUrl()->GetHost();
         separatorBeforeSource = true;
     }
@@ -505,7 +508,8 @@ void CWebView::ShowContextMenu(int x, int y) {
         doc->m_nPropertiesTime = 0;
         m_strPingHost = link->GetHost();
         ::InsertMenuA(popup, ID_PING_SITE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
-        if (link->GetScheme() != "http" && link->GetScheme() != "https") {
+        const std::string scheme = link->GetScheme();
+        if (::lstrcmpiA(scheme.c_str(), "http") != 0 && ::lstrcmpiA(scheme.c_str(), "https") != 0) {
             ::DeleteMenu(popup, ID_SAVE_LINKED_PAGE, MF_BYCOMMAND);
         } else {
             ::InsertMenuA(popup, ID_VIEW_PAGE_SOURCE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);

@@ -27,6 +27,17 @@ void OleShutdown() {
 
 void COleServerDoc::OnSetHostNames(const char*, const char*) {}
 
+HWND COleServerDoc::GetContainerSiteWindow() const {
+    if (!m_pClientSite) return nullptr;
+    IOleInPlaceSite* site = nullptr;
+    if (FAILED(m_pClientSite->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site))) || !site)
+        return nullptr;
+    HWND window = nullptr;
+    if (FAILED(site->GetWindow(&window))) window = nullptr;
+    site->Release();
+    return window;
+}
+
 void COleServerDoc::OnShowDocument(bool show) {
     for (CView* view : m_views) {
         if (auto* frame = dynamic_cast<CFrameWnd*>(view->GetParentFrame())) {

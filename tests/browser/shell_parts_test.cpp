@@ -87,6 +87,37 @@ TEST_F(Registry, NavigationAndSections) {
               ERROR_SUCCESS);
 }
 
+// The user's copy is read first only for the product's own machine keys; a system key with a
+// user key of the same name is read from the machine.
+TEST_F(Registry, OnlyTheProductsMachineKeysHaveAUserCopy) {
+    auto put = [](HKEY root, const char* path, const char* text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), lstrlenA(text) + 1);
+        ::RegCloseKey(key);
+    };
+    const char* const kSystem = "SOFTWARE\\TestCompany\\System";
+    const char* const kOwn = "SOFTWARE\\TestCompany\\TestProduct\\CurrentVersion\\General";
+    const char* const kNeighbour = "SOFTWARE\\TestCompany\\TestProductOther";
+    for (const char* path : {kSystem, kOwn, kNeighbour}) {
+        put(HKEY_LOCAL_MACHINE, path, "machine");
+        put(HKEY_CURRENT_USER, path, "user");
+    }
+    EXPECT_EQ(CRegistryKey(HKEY_LOCAL_MACHINE, kSystem).GetString("Value"), "machine");
+    EXPECT_EQ(CRegistryKey(HKEY_LOCAL_MACHINE, kNeighbour).GetString("Value"), "machine");
+    EXPECT_EQ(CRegistryKey(HKEY_LOCAL_MACHINE, kOwn).GetString("Value"), "user");
+    EXPECT_EQ(
+        CRegistryKey(HKEY_LOCAL_MACHINE, static_cast<int>(RegistrySection::General), "").GetString("Value"),
+        "user");
+    HKEY mirrorRoot = nullptr;
+    std::string mirrorPath;
+    EXPECT_FALSE(CRegistryKey::UserMirror(HKEY_LOCAL_MACHINE, kSystem, mirrorRoot, mirrorPath));
+    EXPECT_TRUE(CRegistryKey::UserMirror(HKEY_CLASSES_ROOT, ".web", mirrorRoot, mirrorPath));
+    EXPECT_EQ(mirrorPath, "Software\\Classes\\.web");
+    ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TestCompany");
+}
+
 TEST_F(Registry, DeleteKeyRemovesAWholeTree) {
     CRegistryKey top(HKEY_CURRENT_USER, "SOFTWARE\\TestCompany\\Tree");
     CRegistryKey deep(HKEY_CURRENT_USER, "SOFTWARE\\TestCompany\\Tree\\Doomed\\Inner\\Deepest");
@@ -97,6 +128,117 @@ TEST_F(Registry, DeleteKeyRemovesAWholeTree) {
     EXPECT_TRUE(top.DeleteKey("Doomed"));
     EXPECT_FALSE(top.KeyExists("Doomed"));
     EXPECT_FALSE(top.DeleteKey("Doomed"));
+}
+
+// A container's site whose in-place site has a window of its own.
+class FakeSite : public IOleClientSite, public IOleInPlaceSite {
+public:
+    explicit FakeSite(HWND window) : m_window(window) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+            *out = static_cast<IOleClientSite*>(this);
+        } else if (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow) {
+            *out = static_cast<IOleInPlaceSite*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        *window = m_window;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame**, IOleInPlaceUIWindow**, LPRECT, LPRECT,
+                                               LPOLEINPLACEFRAMEINFO) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+
+private:
+    HWND m_window;
+};
+
+// A new embedded object without a page: the page is asked for over the container's window,
+// and a refusal reaches the container as the invalid-verb status.
+class NewObjectDoc : public COleBaseDoc {
+public:
+    int DoNewPage(HWND parent) override {
+        m_parent = parent;
+        return m_nAnswer;
+    }
+    HWND m_parent = nullptr;
+    int m_nAnswer = 0;
+};
+
+TEST(OleBaseDoc, NewObjectAsksForItsPageOverTheContainersWindow) {
+    HWND container = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(container);
+    FakeSite site(container);
+    for (const int answer : {0, 1}) {
+        NewObjectDoc doc;
+        doc.m_pClientSite = &site;
+        doc.m_nAnswer = answer;
+        HRESULT raised = S_OK;
+        bool shown = false;
+        try {
+            shown = doc.EnsurePageOnShow();
+        } catch (const COleError& error) {
+            raised = error.code;
+        }
+        EXPECT_FALSE(shown) << answer;
+        EXPECT_EQ(doc.m_parent, container) << answer;
+        EXPECT_EQ(raised, answer ? S_OK : static_cast<HRESULT>(0x00040180)) << answer;
+    }
+    ::DestroyWindow(container);
+}
+
+// The status bar: a document's own text (a link's URL) shows whole; a string-table prompt gives
+// the part of the active view.
+class StatusDoc : public COleBaseDoc {
+public:
+    int GetActiveViewIndex() const override { return m_nView; }
+    int m_nView = 0;
+};
+class StatusView : public CView {
+public:
+    explicit StatusView(CDocument* doc) { m_pDocument = doc; }
+    void OnDraw(HDC) override {}
+};
+
+TEST(BaseFrame, DocumentTextShowsWholeAndPromptsSplitByView) {
+    constexpr UINT kTwoViewPrompt = 40001;
+    StatusDoc doc;
+    StatusView view(&doc);
+    CBaseFrame frame;
+    frame.SetActiveView(&view);
+    std::string text;
+    doc.SetStatusText("http://pages.example/a/b.html");
+    frame.GetMessageString(kIdleMessageId, text);
+    EXPECT_EQ(text, "http://pages.example/a/b.html");
+    frame.GetMessageString(kTwoViewPrompt, text);
+    EXPECT_EQ(text, "Shows the first view");
+    doc.m_nView = 1;
+    frame.GetMessageString(kTwoViewPrompt, text);
+    EXPECT_EQ(text, "Shows the second view");
+    frame.SetActiveView(nullptr);
 }
 
 TEST(TempDirectory, FoldersMadeTogetherAreDistinctAndGoWithTheirFiles) {

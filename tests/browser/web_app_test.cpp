@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cctype>
 #include <string>
 
 #include "browser_process.h"
@@ -24,6 +25,15 @@ constexpr UINT kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdPrint = 
                kCmdStop = 57712, kCmdRefresh = 32778, kCmdPrevious = 57699, kCmdWizard = 57714,
                kCmdAbout = 57664, kCmdPrintPreview = 57608;
 constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
+constexpr int kPageViewId = 0xE900;                 // the view's child id in its frame
+constexpr UINT kMainMenuId = 128;
+
+void DeletePosition() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettings.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "Position");
+    RegCloseKey(key);
+}
 
 // Starts on a blank page, so that closing asks nothing.
 void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
@@ -101,17 +111,81 @@ TEST(WebApp, SavedPositionPlacesTheWindowAndIsWrittenBackOnClose) {
     EXPECT_EQ(BrowserRegistry::GetString(kSettings, "Position"), "30,40,700,500,1");
 }
 
+TEST(WebApp, SavedMaximisedPositionReopensMaximisedOverThatRectangle) {
+    BrowserRegistry::SetString(kSettings, "Position", "10,20,640,480,3");
+    BrowserProcess web;
+    StartBlank(web);
+    EXPECT_TRUE(WaitFor([&] { return IsZoomed(web.MainWindow()) != FALSE; }));
+    ASSERT_TRUE(web.Close());
+    EXPECT_EQ(BrowserRegistry::GetString(kSettings, "Position"), "10,20,640,480,3");
+    // Restored, the window takes the saved rectangle.
+    BrowserProcess again;
+    StartBlank(again);
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(again.MainWindow()) != FALSE; }));
+    again.Send(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsZoomed(again.MainWindow()); }));
+    RECT rect{};
+    GetWindowRect(again.MainWindow(), &rect);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.right - rect.left, 640);
+    EXPECT_EQ(rect.bottom - rect.top, 480);
+    ASSERT_TRUE(again.Close());
+}
+
 TEST(WebApp, IncompleteOrHiddenPositionIsIgnored) {
-    for (const char* saved : {"10,20", "10,20,640,480,0", "10,20,-640,480,1"}) {
+    // The placement a window gets without any saved position.
+    RECT standard{};
+    {
+        DeletePosition();
+        BrowserProcess web;
+        StartBlank(web);
+        GetWindowRect(web.MainWindow(), &standard);
+        ASSERT_TRUE(web.Close());
+    }
+    ASSERT_GT(standard.right - standard.left, 0);
+    for (const char* saved :
+         {"10,20", "10,20,640,480,0", "10,20,-640,480,1", "10,20,640,0,1", "10,20,640,x,1"}) {
         BrowserRegistry::SetString(kSettings, "Position", saved);
         BrowserProcess web;
         StartBlank(web);
         RECT rect{};
         GetWindowRect(web.MainWindow(), &rect);
         EXPECT_TRUE(IsWindowVisible(web.MainWindow())) << saved;
-        EXPECT_FALSE(rect.left == 10 && rect.top == 20) << saved;
+        EXPECT_FALSE(IsZoomed(web.MainWindow())) << saved;
+        EXPECT_EQ(rect.left, standard.left) << saved;
+        EXPECT_EQ(rect.top, standard.top) << saved;
+        EXPECT_EQ(rect.right - rect.left, standard.right - standard.left) << saved;
+        EXPECT_EQ(rect.bottom - rect.top, standard.bottom - standard.top) << saved;
         ASSERT_TRUE(web.Close());
     }
+}
+
+// Within each menu of the main window no two items share an access key.
+TEST(WebApp, MenuAccessKeysAreDistinctWithinEachMenu) {
+    HMODULE program =
+        LoadLibraryExA((std::string(LK_BIN_DIR) + "\\web.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(program);
+    HMENU menu = LoadMenuA(program, MAKEINTRESOURCEA(kMainMenuId));
+    ASSERT_TRUE(menu);
+    auto check = [](HMENU popup, const std::string& where, auto& self) -> void {
+        std::string seen;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            char text[256] = {};
+            GetMenuStringA(popup, i, text, sizeof text, MF_BYPOSITION);
+            const std::string item = text;
+            const size_t mark = item.find('&');
+            if (mark != std::string::npos && mark + 1 < item.size()) {
+                const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(item[mark + 1])));
+                EXPECT_EQ(seen.find(key), std::string::npos) << where << ": " << item;
+                seen += key;
+            }
+            if (HMENU sub = GetSubMenu(popup, i)) self(sub, where + " > " + item, self);
+        }
+    };
+    check(menu, "menu bar", check);
+    DestroyMenu(menu);
+    FreeLibrary(program);
 }
 
 TEST(WebApp, MenuPromptsShowInTheStatusBar) {
@@ -176,13 +250,29 @@ TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
     EXPECT_TRUE(web.Close());
 }
 
+// The page view's children of a frame (a second document would bring a second view).
+int PageViews(HWND frame) {
+    int count = 0;
+    for (HWND child = GetWindow(frame, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) == kPageViewId) ++count;
+    }
+    return count;
+}
+
 TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
     BrowserProcess web;
     StartBlank(web);
+    HWND main = web.MainWindow();
+    HWND view = GetDlgItem(main, kPageViewId);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(PageViews(main), 1);
     web.PostCommand(kCmdNew);
     web.PostCommand(kCmdWizard);  // handled after New: once it shows, New is done
     EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
     EXPECT_EQ(web.TopWindows().size(), 1u);
+    EXPECT_EQ(web.MainWindow(), main);
+    EXPECT_EQ(GetDlgItem(main, kPageViewId), view);
+    EXPECT_EQ(PageViews(main), 1);
     EXPECT_TRUE(web.Close());
 }
 
@@ -262,6 +352,48 @@ TEST(WebApp, AboutBoxShowsTheUsersNameAndCompany) {
     ASSERT_GT(width, place.left + 4);
     ASSERT_GT(height, place.top + 4);
     EXPECT_EQ(pixels[static_cast<size_t>(place.top) * width + place.left + 2], 0x6EAAF0u);
+    BrowserProcess::PressButton(about, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(web.Close());
+}
+
+// The machine's registered owner fills an empty name and company, although the user's key has a
+// "Windows NT\CurrentVersion" of its own.
+TEST(WebApp, MachineOwnerFillsAnEmptyNameAndCompany) {
+    const char* const kNtPath = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+    const char* const kWindowsPath = "Software\\Microsoft\\Windows\\CurrentVersion";
+    HKEY machine = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kNtPath, 0, nullptr, 0, KEY_WRITE, nullptr, &machine, nullptr),
+        ERROR_SUCCESS);
+    const struct {
+        const char* name;
+        const char* text;
+    } kOwner[] = {{"RegisteredOwner", "Owner X"}, {"RegisteredOrganization", "Org Y"}};
+    for (const auto& value : kOwner) {
+        RegSetValueExA(machine, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text),
+                       lstrlenA(value.text) + 1);
+    }
+    RegCloseKey(machine);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWindowsPath, 0, KEY_SET_VALUE, &machine) == ERROR_SUCCESS) {
+        RegDeleteValueA(machine, "RegisteredOwner");
+        RegDeleteValueA(machine, "RegisteredOrganization");
+        RegCloseKey(machine);
+    }
+    HKEY user = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, kNtPath, 0, nullptr, 0, KEY_WRITE, nullptr, &user, nullptr);
+    RegCloseKey(user);
+    BrowserRegistry::SetString(kGeneral, "UserName", "");
+    BrowserRegistry::SetString(kGeneral, "CompanyName", "");
+    BrowserProcess web;
+    StartBlank(web);
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "UserName"), "Owner X");
+    EXPECT_EQ(BrowserRegistry::GetString(kGeneral, "CompanyName"), "Org Y");
+    web.PostCommand(kCmdAbout);
+    HWND about = web.WaitForDialog("About Wavefarer Web");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(WindowText(GetDlgItem(about, 1008)), "Owner X");
+    EXPECT_EQ(WindowText(GetDlgItem(about, 1009)), "Org Y");
     BrowserProcess::PressButton(about, IDOK);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
     EXPECT_TRUE(web.Close());
@@ -361,6 +493,11 @@ TEST(WebApp, SavedPageOpensIntoTheOneDocumentAndADamagedOneIsRefused) {
     EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == url; })) << WindowText(combo);
     EXPECT_EQ(web.TopWindows().size(), 1u);
     EXPECT_TRUE(web.Close());
+    // Loaded into the one document, the file still heads the recent files.
+    const auto recent =
+        BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\Recent File List", "File1");
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(lstrcmpiA(recent->c_str(), page.c_str()), 0) << *recent << " " << page;
 
     // A string length beyond the data fails the open; the window stays blank.
     std::vector<std::uint8_t> damaged(good.begin(), good.begin() + 12);

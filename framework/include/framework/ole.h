@@ -6,10 +6,20 @@
 #include <ole2.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/docview.h"
 
 class COleServerDoc;
+
+// An OLE status raised by a server step; the COM method that ran the step returns it to the
+// container.
+struct COleError {
+    HRESULT code;
+};
+[[noreturn]] inline void ThrowOleError(HRESULT code) {
+    throw COleError{code};
+}
 
 // The object a container holds for a server document.
 class COleServerItem : public CCmdTarget {
@@ -27,6 +37,15 @@ protected:
     bool m_bAutoDelete;
 };
 
+// An object of another program held in a document. The embedding support makes them and keeps
+// the document's list.
+class COleClientItem {
+public:
+    virtual ~COleClientItem() = default;
+    // The object's last reported state: S_OK, OLE_E_NOTRUNNING or another failure.
+    virtual HRESULT GetLastStatus() const = 0;
+};
+
 // The frame that a server document gets while it is active in place in a container.
 class COleIPFrameWnd : public CFrameWnd {
 public:
@@ -38,6 +57,14 @@ public:
     bool IsEmbedded() const { return m_bEmbedded; }
     bool IsInPlaceActive() const { return m_pInPlaceFrame != nullptr; }
     COleIPFrameWnd* GetInPlaceFrame() const { return m_pInPlaceFrame; }
+    // The container's window for the object (its in-place site's window), or null.
+    HWND GetContainerSiteWindow() const;
+    // The objects of other programs that the document holds; not owned.
+    const std::vector<COleClientItem*>& EmbeddedItems() const { return m_items; }
+    void AddItem(COleClientItem* item) { m_items.push_back(item); }
+    void RemoveItem(COleClientItem* item) { std::erase(m_items, item); }
+    // The container's site for the object; the embedding support sets it. Not owned.
+    IOleClientSite* m_pClientSite = nullptr;
 
     virtual COleServerItem* OnGetEmbeddedItem() = 0;
     virtual void OnSetHostNames(const char* container, const char* containerDoc);
@@ -52,6 +79,7 @@ public:
 protected:
     bool m_bEmbedded = false;
     COleIPFrameWnd* m_pInPlaceFrame = nullptr;
+    std::vector<COleClientItem*> m_items;
 };
 
 // Class objects of server templates, registered with the system while the program serves.
