@@ -163,21 +163,22 @@ TEST_F(ServerLink, ServerNoticesDuringARequestAreHandled) {
 }
 
 TEST_F(ServerLink, ThreeRequestsInFlight) {
+    // The server holds each request until three are inside it at once.
     std::vector<std::thread> threads;
     std::atomic<int> ok{0};
     for (int i = 0; i < 3; ++i) {
-        threads.emplace_back([&, i] {
+        threads.emplace_back([&] {
             void* block = serverGetRequestBlock(&m_link);
             if (!block) return;
             PutU32(block, 0, kTestClass);
-            PutU32(block, 4, 3);
+            PutU32(block, 4, 5);
             if (serverRPC(&m_link, block, 12, 0) == 0) ++ok;
             serverReleaseRequestBlock(&m_link, block);
-            (void)i;
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 3);
+    EXPECT_EQ(Available(), 3);
 }
 
 TEST_F(ServerLink, FourthThreadWaitsThenGetsNoBlock) {
@@ -284,6 +285,9 @@ TEST_F(ServerLink, ThreadsRacingForBlocksNeverShareOne) {
 }
 
 TEST_F(ServerLink, GoneServerGives10) {
+    // A server that dies while serving the request is no success either.
+    EXPECT_EQ(Request(6, ""), 10);
+    EXPECT_EQ(Available(), 3);
     m_server.reset();
     for (int i = 0; i < 100 && IsWindow(m_server_window); ++i) Sleep(20);
     EXPECT_EQ(Request(1, "x"), 10);
