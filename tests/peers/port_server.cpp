@@ -7,6 +7,8 @@
 //   5 gather: holds the request, serving others meanwhile, until three gather requests are
 //     inside the server at once; then 0, or 10 when that has not happened within 20 s
 //   6 die: the server process ends in the middle of the request
+// Connection requests (class 3) go through the run time's checks to a connection whose record
+// has one member that may travel, 8 bytes at position 4.
 // Any other class or operation gives 10. The window closes itself on WM_CLOSE.
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lk_cnct_requests.h"
 #include "lk_server_host.h"
 
 namespace {
@@ -22,6 +25,24 @@ constexpr uint32_t kTestClass = 9;
 constexpr uint32_t kReceiveIdle = 30036;
 constexpr int kGatherCount = 3;
 constexpr DWORD kGatherWaitMs = 20000;
+
+constexpr uint32_t kConnectionClass = 3;
+const lk::CnctField kConnectionFields[] = {{4, 8}};
+uint8_t g_connection_record[32] = {};
+
+lk::CnctServerOps ConnectionOps() {
+    lk::CnctServerOps ops{};
+    ops.fields = kConnectionFields;
+    ops.field_count = 1;
+    ops.read_field = [](void* c, uint16_t at, uint16_t n, void* out) {
+        std::memcpy(out, static_cast<uint8_t*>(c) + at, n);
+    };
+    ops.write_field = [](void* c, uint16_t at, uint16_t n, const void* in) {
+        std::memcpy(static_cast<uint8_t*>(c) + at, in, n);
+    };
+    return ops;
+}
+const lk::CnctServerOps g_connection_ops = ConnectionOps();
 
 int g_gathering = 0;
 bool g_gathered = false;
@@ -50,6 +71,8 @@ LRESULT Gather() {
 
 LRESULT Serve(HWND client, void* data, uint32_t size) {
     auto* block = static_cast<uint8_t*>(data);
+    if (size >= 4 && U32(block) == kConnectionClass)
+        return lk::ServeConnectionRequest(&g_connection_ops, g_connection_record, data, size);
     if (size < 12 || U32(block) != kTestClass) return SERVER_RESULT_NO_BLOCK;
     switch (U32(block + 4)) {
         case 1: {
