@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <direct.h>
 #include <io.h>
 #include <string>
@@ -52,9 +53,13 @@ STRLD_HANDLE OwnStrings() {
 }
 
 std::string LoadText(const SESSION_RECORD* session, uint32_t id) {
+    // Any thread may report, and a fetch can reuse the ring slot that another thread is still
+    // copying from; fetch and copy therefore happen under one lock.
+    static std::mutex* lock = new std::mutex;
+    const std::lock_guard<std::mutex> hold(*lock);
     STRLD_HANDLE cache = session && session->strings ? session->strings : OwnStrings();
     const char* text = strldGet(cache, id);
-    if (!text && cache != OwnStrings()) text = strldGet(OwnStrings(), id);
+    if ((!text || !*text) && cache != OwnStrings()) text = strldGet(OwnStrings(), id);
     return text ? std::string(text) : std::string();
 }
 

@@ -247,7 +247,9 @@ int LKAPI sfGetList(SF_CONTEXT context, uint16_t first, LIST_HANDLE* out) {
     for (uint32_t k = 1; k <= count && first + k <= 0xFFFF; ++k) {
         const auto item = static_cast<uint16_t>(first + k);
         uint32_t stored = 0;
-        if (sfGetItem(context, item, &stored, nullptr) != SFC_OK || stored == 0) continue;
+        const int query = sfGetItem(context, item, &stored, nullptr);
+        if (query == SFC_NOT_PRESENT || (query == SFC_OK && stored == 0)) continue;
+        if (query != SFC_OK) break;
         auto* blob = static_cast<uint8_t*>(std::malloc(stored));
         if (!blob) break;
         if (sfGetItem(context, item, &stored, blob) != SFC_OK || stored < 2 || lk::ReadLe16(blob) != stored) {

@@ -352,7 +352,6 @@ uint16_t LKAPI ListDuplicateListOfPointers(LIST_HANDLE* out, LIST_HANDLE source)
         if (!blob) continue;
         if (!AppendBlobCopy(*out, blob, BlobSize(blob))) return LIST_ERR_MEMORY;
     }
-    (*out)->current = nullptr;
     return LIST_OK;
 }
 
@@ -413,8 +412,6 @@ uint16_t ListCreateFromImage(const void* image, uint32_t image_size, LIST_HANDLE
         if (!AppendBlobCopy(*out, in + at, blob_size)) return LIST_ERR_IMAGE_MEMORY;
         at += blob_size;
     }
-    // A rebuilt list has no current item, so a walk with "next" starts at its front.
-    (*out)->current = nullptr;
     return LIST_OK;
 }
 

@@ -56,20 +56,29 @@ uint16_t LKAPI serverRPC(SERVER_LINK* link, void* block, uint32_t, uint32_t) {
     // Hand the server a handle of its own for this one request; it closes it when done.
     DWORD pid = 0;
     if (!GetWindowThreadProcessId(link->server_window, &pid)) return SERVER_RESULT_NO_BLOCK;
-    HANDLE target =
-        pid == GetCurrentProcessId() ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
+    const bool self = pid == GetCurrentProcessId();
+    HANDLE target = self ? GetCurrentProcess() : OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
     if (!target) return SERVER_RESULT_NO_BLOCK;
     HANDLE copy = nullptr;
-    const BOOL given =
-        DuplicateHandle(GetCurrentProcess(), mapping, target, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    if (target != GetCurrentProcess()) CloseHandle(target);
-    if (!given) return SERVER_RESULT_NO_BLOCK;
+    if (!DuplicateHandle(GetCurrentProcess(), mapping, target, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (!self) CloseHandle(target);
+        return SERVER_RESULT_NO_BLOCK;
+    }
     const HWND client = link->session ? link->session->session_window : nullptr;
     // The server sends notices back to the client window while it works, so the send must let
-    // this thread handle them.
-    const LRESULT result =
-        SendMessageA(link->server_window, WM_SERVERREQUEST, reinterpret_cast<WPARAM>(client),
-                     static_cast<LPARAM>(reinterpret_cast<uintptr_t>(copy)));
+    // this thread handle them (no SMTO_BLOCK), and it has no time limit. Unlike a plain send it
+    // tells a server that is gone, or dies while serving, from a result of 0.
+    DWORD_PTR result = 0;
+    const LRESULT sent = SendMessageTimeoutA(
+        link->server_window, WM_SERVERREQUEST, reinterpret_cast<WPARAM>(client),
+        static_cast<LPARAM>(reinterpret_cast<uintptr_t>(copy)), SMTO_NORMAL, INFINITE, &result);
+    if (!sent) {
+        // The server never took its handle, or died with it; a server still alive loses it here.
+        DuplicateHandle(target, copy, nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
+        if (!self) CloseHandle(target);
+        return SERVER_RESULT_NO_BLOCK;
+    }
+    if (!self) CloseHandle(target);
     return static_cast<uint16_t>(result & 0xFFFF);
 }
 

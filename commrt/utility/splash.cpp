@@ -167,11 +167,14 @@ void LKAPI utilDrawBitmap(HWND window, HDC dc, HBITMAP bitmap, int x, int y) {
     HDC memory = CreateCompatibleDC(target);
     HGDIOBJ old = SelectObject(memory, bitmap);
     SetMapMode(memory, GetMapMode(target));
-    POINT size{info.bmWidth, info.bmHeight};
-    DPtoLP(target, &size, 1);
+    // A size is the distance between two corners; converting it as one point would take the
+    // target's origin off it.
+    POINT corners[2] = {{0, 0}, {info.bmWidth, info.bmHeight}};
+    DPtoLP(target, corners, 2);
     POINT origin{0, 0};
     DPtoLP(memory, &origin, 1);
-    BitBlt(target, x, y, size.x, size.y, memory, origin.x, origin.y, SRCCOPY);
+    BitBlt(target, x, y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, memory, origin.x, origin.y,
+           SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
     if (!dc) ReleaseDC(window, target);
@@ -183,14 +186,56 @@ HBITMAP LKAPI utilDuplicateBitmap(HBITMAP bitmap) {
     return utilStretchBitmapToSize(bitmap, info.bmWidth, info.bmHeight);
 }
 
+}  // extern "C"
+
+namespace {
+
+// A new bitmap of the source's format that a screen-compatible context can select: a
+// device-independent source gets a section of its own depth and colours, a monochrome one a
+// monochrome bitmap, any other a bitmap of the screen (the depth of every other one that such a
+// context takes).
+HBITMAP NewBitmapLike(HBITMAP bitmap, const BITMAP& info, HDC screen, int width, int height) {
+    DIBSECTION section{};
+    if (GetObjectA(bitmap, sizeof section, &section) == sizeof section) {
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } format{};
+        format.header = section.dsBmih;
+        format.header.biSize = sizeof format.header;
+        format.header.biWidth = width;
+        format.header.biHeight = section.dsBmih.biHeight < 0 ? -height : height;
+        format.header.biSizeImage = 0;
+        if (format.header.biCompression != BI_BITFIELDS) format.header.biCompression = BI_RGB;
+        if (format.header.biBitCount <= 8) {
+            HDC dc = CreateCompatibleDC(screen);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            format.header.biClrUsed = GetDIBColorTable(dc, 0, 256, format.colours);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        } else if (format.header.biCompression == BI_BITFIELDS) {
+            std::memcpy(format.colours, section.dsBitfields, sizeof section.dsBitfields);
+        }
+        void* bits = nullptr;
+        return CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS, &bits,
+                                nullptr, 0);
+    }
+    // A device-dependent bitmap pads its rows to 16 bits.
+    if (info.bmPlanes == 1 && info.bmBitsPixel == 1) return CreateBitmap(width, height, 1, 1, nullptr);
+    return CreateCompatibleBitmap(screen, width, height);
+}
+
+}  // namespace
+
+extern "C" {
+
 HBITMAP LKAPI utilStretchBitmapToSize(HBITMAP bitmap, int width, int height) {
     BITMAP info{};
     if (!bitmap || width <= 0 || height <= 0 || !GetObjectA(bitmap, sizeof info, &info)) return nullptr;
     HDC screen = GetDC(nullptr);
     HDC source = CreateCompatibleDC(screen);
     HDC target = CreateCompatibleDC(screen);
-    // Same planes and depth as the source; a device-dependent bitmap pads its rows to 16 bits.
-    HBITMAP copy = CreateBitmap(width, height, info.bmPlanes, info.bmBitsPixel, nullptr);
+    HBITMAP copy = NewBitmapLike(bitmap, info, screen, width, height);
     if (copy) {
         HGDIOBJ old_source = SelectObject(source, bitmap);
         HGDIOBJ old_target = SelectObject(target, copy);

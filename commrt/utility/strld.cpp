@@ -49,7 +49,14 @@ namespace {
 bool LoadListText(HMODULE module, uint32_t id, std::vector<char>* out) {
     const wchar_t* resource = nullptr;
     const int length = LoadStringW(module, id, reinterpret_cast<wchar_t*>(&resource), 0);
-    if (length <= 0 || !resource) return false;
+    if (length <= 0 || !resource) {
+        // A string table stores its texts in blocks of sixteen, and a missing id inside a block
+        // looks the same as an empty text. Only an id whose block is absent counts as missing.
+        const auto block = static_cast<WORD>((id >> 4) + 1);
+        if (id > 0xFFFF || !FindResourceW(module, MAKEINTRESOURCEW(block), MAKEINTRESOURCEW(6))) return false;
+        out->assign(1, '\0');
+        return true;
+    }
     const int n = length > kMaxChars ? kMaxChars : length;
     out->clear();
     int start = 0;

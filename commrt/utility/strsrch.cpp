@@ -145,6 +145,8 @@ uint8_t KindOf(const BuildState& state) {
 }
 
 uint16_t Build(STRSRCH_HANDLE a) {
+    // Linking and merging rewrite the states; an oversized table puts them back as they were.
+    std::vector<BuildState> before = a->build;
     std::deque<uint16_t> queue;
     for (uint32_t c = 0; c < kRootRecords; ++c) {
         if (a->root[c] == kNone) continue;
@@ -184,7 +186,7 @@ uint16_t Build(STRSRCH_HANDLE a) {
         }
     }
 
-    // Lay out the table first, so that an oversized one leaves the automaton as it was.
+    // Lay out the table before anything of the built form is stored.
     std::vector<BuiltState> states(a->next_free);
     std::vector<uint16_t> table;
     for (uint16_t i = 0; i < a->next_free; ++i) {
@@ -210,7 +212,10 @@ uint16_t Build(STRSRCH_HANDLE a) {
             }
             table.push_back(kEdgesFollow);
         }
-        if (table.size() > kMaxTable) return STRSRCH_ERR_MEMORY;
+        if (table.size() > kMaxTable) {
+            a->build = std::move(before);
+            return STRSRCH_ERR_MEMORY;
+        }
     }
     for (auto& r : a->root)
         if (r == kNone) r = 0;

@@ -158,22 +158,26 @@ TEST(List, RemovalMovesTheCurrentItemAndKeepsTheFlags) {
     ListDestroyList(list);
 }
 
-TEST(ListImage, RebuiltListHasNoCurrentItemSoNextWalksFromTheFront) {
+// Rebuilt and duplicated lists are built by appending, which leaves the last item current.
+TEST(ListImage, RebuiltAndDuplicatedListsHaveTheirLastItemCurrent) {
     LIST_HANDLE source = PointerList({"p", "q"});
     const Bytes image = Save(source);
-    LIST_HANDLE list = nullptr;
-    ASSERT_EQ(ListCreateFromMem(image.data(), &list), LIST_OK);
-    uint8_t* blob = nullptr;
-    void* p = &blob;
-    uint16_t length = sizeof blob;
-    ASSERT_EQ(ListGetItem(list, LIST_NEXT, &p, &length), LIST_OK);
-    EXPECT_EQ(blob[2], 'p');
-    length = sizeof blob;
-    ASSERT_EQ(ListGetItem(list, LIST_NEXT, &p, &length), LIST_OK);
-    EXPECT_EQ(blob[2], 'q');
-    length = sizeof blob;
-    EXPECT_EQ(ListGetItem(list, LIST_NEXT, &p, &length), LIST_ERR_NO_ITEM);
-    ListDestroyListOfPointers(list);
+    LIST_HANDLE rebuilt = nullptr, copy = nullptr;
+    ASSERT_EQ(ListCreateFromMem(image.data(), &rebuilt), LIST_OK);
+    ASSERT_EQ(ListDuplicateListOfPointers(&copy, source), LIST_OK);
+    for (LIST_HANDLE list : {rebuilt, copy}) {
+        uint8_t* blob = nullptr;
+        void* p = &blob;
+        uint16_t length = sizeof blob;
+        ASSERT_EQ(ListGetItem(list, LIST_CURRENT, &p, &length), LIST_OK);
+        EXPECT_EQ(blob[2], 'q');
+        length = sizeof blob;
+        EXPECT_EQ(ListGetItem(list, LIST_NEXT, &p, &length), LIST_ERR_NO_ITEM);
+        length = sizeof blob;
+        ASSERT_EQ(ListGetItem(list, LIST_PREVIOUS, &p, &length), LIST_OK);
+        EXPECT_EQ(blob[2], 'p');
+        ListDestroyListOfPointers(list);
+    }
     ListDestroyListOfPointers(source);
 }
 

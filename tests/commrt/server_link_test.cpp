@@ -156,6 +156,33 @@ TEST_F(ServerLink, RequestCrossesToTheServerAndTheReplyComesBack) {
     EXPECT_FALSE(ReleaseSemaphore(Semaphore(), 1, nullptr));
 }
 
+TEST_F(ServerLink, ConnectionRequestsAreCheckedByTheServer) {
+    // A connection request carries its data from offset 8: field position, length, bytes.
+    auto field = [&](uint32_t op, uint16_t position, uint16_t length, const char* bytes, std::string* reply) {
+        void* block = serverGetRequestBlock(&m_link);
+        if (!block) return static_cast<uint16_t>(SERVER_RESULT_NO_BLOCK);
+        std::memset(block, 0, 20);
+        PutU32(block, 0, 3);
+        PutU32(block, 4, op);
+        PutU16(block, 8, position);
+        PutU16(block, 10, length);
+        if (bytes) std::memcpy(static_cast<uint8_t*>(block) + 12, bytes, length);
+        const uint16_t result = serverRPC(&m_link, block, 12u + length, 0);
+        if (result == 0 && reply) reply->assign(static_cast<char*>(block) + 12, length);
+        serverReleaseRequestBlock(&m_link, block);
+        return result;
+    };
+    EXPECT_EQ(field(1, 4, 8, "COM7\0\0\0\0", nullptr), 0);
+    std::string reply;
+    EXPECT_EQ(field(0, 4, 8, nullptr, &reply), 0);
+    EXPECT_EQ(reply, std::string("COM7\0\0\0\0", 8));
+    EXPECT_EQ(field(0, 4, 9, nullptr, nullptr), 10);  // not the member's size
+    EXPECT_EQ(field(0, 0, 8, nullptr, nullptr), 10);  // not a member that travels
+    EXPECT_EQ(field(1, 4, 0xFFFF, nullptr, nullptr), 10);
+    EXPECT_EQ(field(13, 4, 8, nullptr, nullptr), 10);
+    EXPECT_EQ(Available(), 3);
+}
+
 TEST_F(ServerLink, ServerNoticesDuringARequestAreHandled) {
     ClientWindow::notices = 0;
     EXPECT_EQ(Request(2, ""), 0);
@@ -163,21 +190,22 @@ TEST_F(ServerLink, ServerNoticesDuringARequestAreHandled) {
 }
 
 TEST_F(ServerLink, ThreeRequestsInFlight) {
+    // The server holds each request until three are inside it at once.
     std::vector<std::thread> threads;
     std::atomic<int> ok{0};
     for (int i = 0; i < 3; ++i) {
-        threads.emplace_back([&, i] {
+        threads.emplace_back([&] {
             void* block = serverGetRequestBlock(&m_link);
             if (!block) return;
             PutU32(block, 0, kTestClass);
-            PutU32(block, 4, 3);
+            PutU32(block, 4, 5);
             if (serverRPC(&m_link, block, 12, 0) == 0) ++ok;
             serverReleaseRequestBlock(&m_link, block);
-            (void)i;
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 3);
+    EXPECT_EQ(Available(), 3);
 }
 
 TEST_F(ServerLink, FourthThreadWaitsThenGetsNoBlock) {
@@ -284,6 +312,9 @@ TEST_F(ServerLink, ThreadsRacingForBlocksNeverShareOne) {
 }
 
 TEST_F(ServerLink, GoneServerGives10) {
+    // A server that dies while serving the request is no success either.
+    EXPECT_EQ(Request(6, ""), 10);
+    EXPECT_EQ(Available(), 3);
     m_server.reset();
     for (int i = 0; i < 100 && IsWindow(m_server_window); ++i) Sleep(20);
     EXPECT_EQ(Request(1, "x"), 10);

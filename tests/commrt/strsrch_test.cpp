@@ -292,6 +292,15 @@ TEST(StrSrch, LimitsAndLifecycle) {
     EXPECT_EQ(StrSrchStartSrch(&s, a, OnMatch), STRSRCH_ERR_HANDLE);
     EXPECT_EQ(StrSrchNextChar(nullptr, 0, 0x141), 0x41);
 
+    // "a", "aa", ... each end with every shorter one: 400 of them need over 65535 table entries.
+    ASSERT_EQ(StrSrchCreate(&a), STRSRCH_OK);
+    for (uint16_t n = 1; n <= 400; ++n)
+        ASSERT_EQ(StrSrchAddStr(a, n, std::string(n, 'a').data(), n), STRSRCH_OK) << n;
+    EXPECT_EQ(StrSrchInit(a), STRSRCH_ERR_MEMORY);
+    EXPECT_EQ(StrSrchInit(a), STRSRCH_ERR_MEMORY);
+    EXPECT_EQ(StrSrchAddStr(a, 1, "b", 401), STRSRCH_OK);  // still not built
+    EXPECT_EQ(StrSrchDestroy(a), STRSRCH_OK);
+
     STRSRCH_HANDLE unbuilt = Make({{"x", 1}});
     uint32_t size = 0;
     EXPECT_EQ(lk::StrSrchSave(unbuilt, nullptr, &size), STRSRCH_ERR_NOT_BUILT);

@@ -64,6 +64,13 @@ TEST(StringCache, HitsMonthsDaysAndTables) {
     EXPECT_EQ(cache, nullptr);
 
     ASSERT_EQ(strldCreate(&cache, GetModuleHandleA(nullptr)), 0);
+    // An empty text is cached as one; an id whose string block is absent is missing.
+    const char* empty = strldGet(cache, 100);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(strldGet(cache, 100), empty);
+    EXPECT_STREQ(strldGet(cache, 101), "filled");
+    EXPECT_EQ(strldGet(cache, 200), nullptr);
     const void* data = nullptr;
     uint32_t size = 0;
     ASSERT_EQ(strldTableLoad(cache, 7, &data, &size), 0);
@@ -282,6 +289,47 @@ TEST(Bitmaps, DuplicateAndStretchKeepThePicture) {
     const auto original = Pixels(source, 8, 4);
     EXPECT_EQ(stretched[2 * 7], original[7]);  // each source column now covers two
     for (HBITMAP b : {source, same, copy, wide}) DeleteObject(b);
+}
+
+TEST(Bitmaps, OtherDepthsCopyAndDrawingKeepsTheSizeUnderAnOrigin) {
+    // A 24-bit section on a screen of another depth.
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP source = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(source, nullptr);
+    auto* rows = static_cast<uint8_t*>(bits);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = rows + y * 24 + x * 3;
+            p[0] = 200;
+            p[1] = static_cast<uint8_t>(y * 60);
+            p[2] = static_cast<uint8_t>(x * 30);
+        }
+    HBITMAP copy = utilDuplicateBitmap(source);
+    ASSERT_NE(copy, nullptr);
+    BITMAP info{};
+    GetObjectA(copy, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, 24);
+    EXPECT_EQ(Pixels(copy, 8, 4), Pixels(source, 8, 4));
+
+    // Drawn at logical (0, 0) of a target whose origin is moved by (5, 5): the whole picture.
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 32, 32);
+    HGDIOBJ old = SelectObject(target, canvas);
+    PatBlt(target, 0, 0, 32, 32, WHITENESS);
+    SetViewportOrgEx(target, 5, 5, nullptr);
+    utilDrawBitmap(nullptr, target, source, 0, 0);
+    SetViewportOrgEx(target, 0, 0, nullptr);
+    const COLORREF last = RGB(7 * 30, 3 * 60, 200);
+    EXPECT_EQ(GetPixel(target, 5, 5), RGB(0, 0, 200));
+    EXPECT_EQ(GetPixel(target, 5 + 7, 5 + 3), last);
+    EXPECT_EQ(GetPixel(target, 5 + 8, 5 + 3), RGB(255, 255, 255));
+    SelectObject(target, old);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
+    for (HBITMAP b : {source, copy, canvas}) DeleteObject(b);
 }
 
 TEST(Windows, CentringAndGuids) {
