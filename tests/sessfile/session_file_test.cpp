@@ -347,7 +347,8 @@ TEST_F(SessionFile, KilledWriterLeavesOldOrNewFile) {
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
+                                   &startup, &process))
+            << "error " << GetLastError() << " in round " << round;
         // The writer creates the file before its first flush of the loop; wait for it, then a
         // little more, different each round.
         for (int i = 0; i < 500 && GetFileAttributesA(m_path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
