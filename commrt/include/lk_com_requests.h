@@ -12,7 +12,7 @@ namespace lk {
 constexpr size_t kComRequestSize = 420;
 constexpr size_t kComRequestClassAt = 0;
 constexpr size_t kComRequestOpAt = 4;
-constexpr size_t kComRequestTargetAt = 8;    // token of the server copy; op 0: the client's in, ours out
+constexpr size_t kComRequestTargetAt = 8;     // token of the server copy; op 0: the client's in, ours out
 constexpr size_t kComRequestPositionAt = 12;  // member position (ops 1, 2); private-data offset (3, 4)
 constexpr size_t kComRequestLengthAt = 16;
 constexpr size_t kComRequestPayloadAt = 20;
