@@ -8,10 +8,10 @@
 extern "C" {
 typedef int16_t(LKAPI* CLOOP_RMT_INPUT_FN)(int16_t character, uintptr_t user);
 
-void LKAPI CLoopRcvControl(void* loop, int32_t on, uint16_t flags);
+void LKAPI CLoopRcvControl(void* loop, int32_t on, uint32_t flags);
 void LKAPI CLoopOverrideControl(void* loop, int32_t on);
-uint16_t LKAPI CLoopPauseTranslation(void* loop);
-uint16_t LKAPI CLoopResumeTranslation(void* loop);
+void LKAPI CLoopPauseTranslation(void* loop);
+void LKAPI CLoopResumeTranslation(void* loop);
 void* LKAPI CLoopRegisterRmtInputChain(void* loop, CLOOP_RMT_INPUT_FN callback, uintptr_t user,
                                        int32_t position);
 void LKAPI CLoopUnregisterRmtInputChain(void* node);
