@@ -29,58 +29,51 @@ typedef struct CNCT_RECORD* CNCT_HANDLE;
 // ---------------------------------------------------------------------------------------------
 // Result codes shared by the manager and the drivers
 
-enum {
-    CNCT_OK = 0,
-    CNCT_ERR_NULL = 1,             // null handle or argument
-    CNCT_ERR_MEMORY = 2,           // no memory
-    CNCT_ERR_NO_DEVICE = 3,        // device not found, or empty device name
-    CNCT_ERR_LOAD = 4,             // the driver file cannot be loaded
-    CNCT_ERR_NO_INIT = 5,          // the driver has no cnctdrvInitialize, or it failed
-    CNCT_ERR_INIT = 6,             // driver initialisation failed; from a connect: port held
-    CNCT_ERR_DIALOG = 7,           // a dialog failed
-    CNCT_ERR_RELEASE = 8,          // a release failed (the destination history)
-    CNCT_ERR_NOT_CLIENT = 9,       // only for client handles
-    CNCT_ERR_ARGUMENT = 10,        // bad argument or index, not found, or no request block
-    CNCT_ERR_NO_DRIVER = 11,       // no driver module bound
-    CNCT_ERR_TOO_LONG = 12,        // text longer than its field
-    CNCT_ERR_SAVE = 13,            // the session file could not be written in full
-    CNCT_ERR_REFUSED = 14,         // the driver or the server copy refused
-    CNCT_ERR_CONNECT = 15,         // connect failed
-    CNCT_ERR_CANCELLED = 16,       // cancelled by the user
-    CNCT_NO_DESTINATION = 17,      // the device needs no destination (direct connection)
-    CNCT_STATUS_NO_DRIVER = 18,    // the status a manager without a driver reports
-    CNCT_ERR_NO_ENTRY = 19,        // the driver lacks the entry point
-};
+constexpr uint16_t CNCT_OK = 0;
+constexpr uint16_t CNCT_ERR_NULL = 1;           // null handle or argument
+constexpr uint16_t CNCT_ERR_MEMORY = 2;         // no memory
+constexpr uint16_t CNCT_ERR_NO_DEVICE = 3;      // device not found, or empty device name
+constexpr uint16_t CNCT_ERR_LOAD = 4;           // the driver file cannot be loaded
+constexpr uint16_t CNCT_ERR_NO_INIT = 5;        // the driver has no cnctdrvInitialize, or it failed
+constexpr uint16_t CNCT_ERR_INIT = 6;           // driver initialisation failed; from a connect: port held
+constexpr uint16_t CNCT_ERR_DIALOG = 7;         // a dialog failed
+constexpr uint16_t CNCT_ERR_RELEASE = 8;        // a release failed (the destination history)
+constexpr uint16_t CNCT_ERR_NOT_CLIENT = 9;     // only for client handles
+constexpr uint16_t CNCT_ERR_ARGUMENT = 10;      // bad argument or index, not found, or no request block
+constexpr uint16_t CNCT_ERR_NO_DRIVER = 11;     // no driver module bound
+constexpr uint16_t CNCT_ERR_TOO_LONG = 12;      // text longer than its field
+constexpr uint16_t CNCT_ERR_SAVE = 13;          // the session file could not be written in full
+constexpr uint16_t CNCT_ERR_REFUSED = 14;       // the driver or the server copy refused
+constexpr uint16_t CNCT_ERR_CONNECT = 15;       // connect failed
+constexpr uint16_t CNCT_ERR_CANCELLED = 16;     // cancelled by the user
+constexpr uint16_t CNCT_NO_DESTINATION = 17;    // the device needs no destination (direct connection)
+constexpr uint16_t CNCT_STATUS_NO_DRIVER = 18;  // the status a manager without a driver reports
+constexpr uint16_t CNCT_ERR_NO_ENTRY = 19;      // the driver lacks the entry point
 
 // Connection status (cnctStatus).
-enum {
-    CNCT_STATUS_IDLE = 0,
-    CNCT_STATUS_DIALING = 1,
-    CNCT_STATUS_CONNECTED = 2,
-    CNCT_STATUS_DISCONNECTING = 3,
-    CNCT_STATUS_ANSWER_WAIT = 5,      // waiting for a call in answer mode
-    CNCT_STATUS_CALL_WAIT = 6,        // waiting for a call outside answer mode
-    CNCT_STATUS_ANSWER_SUSPENDED = 7, // answer mode suspended: the port was lent to another session
-};
+constexpr uint16_t CNCT_STATUS_IDLE = 0;
+constexpr uint16_t CNCT_STATUS_DIALING = 1;
+constexpr uint16_t CNCT_STATUS_CONNECTED = 2;
+constexpr uint16_t CNCT_STATUS_DISCONNECTING = 3;
+constexpr uint16_t CNCT_STATUS_ANSWER_WAIT = 5;  // waiting for a call in answer mode
+constexpr uint16_t CNCT_STATUS_CALL_WAIT = 6;    // waiting for a call outside answer mode
+constexpr uint16_t CNCT_STATUS_ANSWER_SUSPENDED =
+    7;  // answer mode suspended: the port was lent to another session
 
 // Connect flags for cnctConnectSpecial and cnctdrvConnectSpecial.
-enum {
-    CNCT_CONNECT_NO_DIAL = 0x1,
-    CNCT_CONNECT_ANSWER = 0x8,
-    CNCT_CONNECT_WAIT_CALL = 0x10,
-    CNCT_CONNECT_WAIT_CALLBACK = 0x20,
-    CNCT_CONNECT_NO_DESTINATION = 0x40,
-    CNCT_CONNECT_TRANSLATE_0 = 0x80,   // from bit 0 of the translation flags
-    CNCT_CONNECT_TRANSLATE_2 = 0x100,  // from bit 2
-    CNCT_CONNECT_TRANSLATE_1 = 0x200,  // from bit 1
-    CNCT_CONNECT_TRANSLATE_3 = 0x400,  // from bit 3
-};
+constexpr uint32_t CNCT_CONNECT_NO_DIAL = 0x1;
+constexpr uint32_t CNCT_CONNECT_ANSWER = 0x8;
+constexpr uint32_t CNCT_CONNECT_WAIT_CALL = 0x10;
+constexpr uint32_t CNCT_CONNECT_WAIT_CALLBACK = 0x20;
+constexpr uint32_t CNCT_CONNECT_NO_DESTINATION = 0x40;
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_0 = 0x80;   // from bit 0 of the translation flags
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_2 = 0x100;  // from bit 2
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_1 = 0x200;  // from bit 1
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_3 = 0x400;  // from bit 3
 
 // Disconnect flags for cnctDisconnect and cnctdrvDisconnect.
-enum {
-    CNCT_DISCONNECT_CLOSE_SESSION = 0x1,
-    CNCT_DISCONNECT_PORT_TAKEN = 0x2,  // another session takes the port: end in status 7
-};
+constexpr uint32_t CNCT_DISCONNECT_CLOSE_SESSION = 0x1;
+constexpr uint32_t CNCT_DISCONNECT_PORT_TAKEN = 0x2;  // another session takes the port: end in status 7
 
 // Link ids of cnctdrvQueryLinkId; 0 means the file is not a connection driver.
 #define CNCT_LINK_MODEM 1u
@@ -132,12 +125,12 @@ typedef uint16_t(LKAPI* CNCTDRV_DESTROY)(void** data);
 typedef uint16_t(LKAPI* CNCTDRV_SHOW_SETUP_DIALOG)(void* data, uintptr_t value);
 typedef uint16_t(LKAPI* CNCTDRV_SET_DESTINATION)(void* data, const char* text);
 typedef uint16_t(LKAPI* CNCTDRV_SET_DESTINATION_EX)(void* data, const char* number, const char* area,
-                                                     CountryData* countries, uint32_t index);
+                                                    CountryData* countries, uint32_t index);
 typedef uint16_t(LKAPI* CNCTDRV_QUERY_DESTINATION)(void* data, char* buffer, uint32_t size);
 // The driver allocates the two texts (malloc) and the array (new[]); the caller frees them.
 typedef uint16_t(LKAPI* CNCTDRV_QUERY_DESTINATION_EX)(void* data, char** number, char** area,
-                                                       CountryData** countries, uint32_t* index,
-                                                       uint32_t flags);
+                                                      CountryData** countries, uint32_t* index,
+                                                      uint32_t flags);
 typedef uint16_t(LKAPI* CNCTDRV_SET_DEVICE_NAME)(void* data, const char* name);
 typedef uint16_t(LKAPI* CNCTDRV_QUERY_DEVICE_NAME)(void* data, char* buffer, uint32_t size);
 typedef uint16_t(LKAPI* CNCTDRV_SET_U16)(void* data, uint16_t value);
@@ -162,46 +155,46 @@ typedef uint16_t(LKAPI* CNCTDRV_QUERY_DESTINATION_LABELS)(char* labels, uint32_t
 // Slots of the entry-point table, in the order the manager looks them up after a successful
 // cnctdrvInitialize. The default a missing entry point gets is given after each.
 enum CnctDriverEntry {
-    CNCTDRV_SHOW_SETUP_DIALOG_SLOT,      // cnctdrvShowSetupDialog: 16
-    CNCTDRV_SET_DESTINATION_SLOT,        // cnctdrvSetDestination: 0
-    CNCTDRV_SET_DESTINATION_EX_SLOT,     // cnctdrvSetDestinationEx: 14
-    CNCTDRV_QUERY_DESTINATION_SLOT,      // cnctdrvQueryDestination: empty text, 10
-    CNCTDRV_QUERY_DESTINATION_EX_SLOT,   // cnctdrvQueryDestinationEx: 10
-    CNCTDRV_SET_DEVICE_NAME_SLOT,        // cnctdrvSetDeviceName: 14
-    CNCTDRV_QUERY_DEVICE_NAME_SLOT,      // cnctdrvQueryDeviceName: empty text, 0
-    CNCTDRV_QUERY_DEVICE_TRUE_NAME_SLOT, // cnctdrvQueryDeviceTrueName: none (device name used)
-    CNCTDRV_SET_CARRIER_WAIT_SLOT,       // cnctdrvSetCarrierWait: 0
-    CNCTDRV_SET_ATTEMPTS_SLOT,           // cnctdrvSetAttempts: 0
-    CNCTDRV_SET_RETRY_AFTER_SLOT,        // cnctdrvSetRetryAfter: 0
-    CNCTDRV_SHOW_WINDOW_SLOT,            // cnctdrvShowWindow: 0
-    CNCTDRV_QUERY_STATUS_SLOT,           // cnctdrvQueryStatus: status 18, 0
-    CNCTDRV_SET_STATUS_SLOT,             // cnctdrvSetStatus: 0
-    CNCTDRV_DISCONNECT_SLOT,             // cnctdrvDisconnect: 0
-    CNCTDRV_SET_TONE_PULSE_SLOT,         // cnctdrvSetTonePulse: 0
-    CNCTDRV_QUERY_TONE_PULSE_SLOT,       // cnctdrvQueryTonePulse: value 0, 0
-    CNCTDRV_SET_XTRA_CMDS_SLOT,          // cnctdrvSetXtraCmds: 0
-    CNCTDRV_QUERY_XTRA_CMDS_SLOT,        // cnctdrvQueryXtraCmds: buffer untouched, 0
-    CNCTDRV_CONNECT_SPECIAL_SLOT,        // cnctdrvConnectSpecial: 15
-    CNCTDRV_COM_EVENT_SLOT,              // cnctdrvComEvent: 0
-    CNCTDRV_DESTINATION_DLG_SLOT,        // cnctdrvDestinationDlg: 16
-    CNCTDRV_QUERY_CALLBACK_SLOT,         // cnctdrvQueryCallback: value 1, 0
-    CNCTDRV_SET_CALLBACK_SLOT,           // cnctdrvSetCallback: 0
-    CNCTDRV_WAIT_FOR_CALLBACK_SLOT,      // cnctdrvWaitForCallback: 0
-    CNCTDRV_KILL_CALLBACK_SLOT,          // cnctdrvKillCallback: none (19)
-    CNCTDRV_QUERY_TYPE_SLOT,             // cnctdrvQueryType: type 0, 0
-    CNCTDRV_SET_SETTINGS_SLOT,           // cnctdrvSetSettings: 0
-    CNCTDRV_GET_SETTINGS_SLOT,           // cnctdrvGetSettings: 0
-    CNCTDRV_WRITE_SYS_FILE_SLOT,         // cnctdrvWriteSysFile: 0
-    CNCTDRV_QUERY_RINGS_TO_ANSWER_SLOT,  // cnctdrvQueryRingsToAnswer: value untouched, 0
-    CNCTDRV_SET_RINGS_TO_ANSWER_SLOT,    // cnctdrvSetRingsToAnswer: 0
-    CNCTDRV_CHECK_SYS_FILE_SLOT,         // cnctdrvCheckSysFile: 0
-    CNCTDRV_CLEAR_SYS_FILE_SLOT,         // cnctdrvClearSysFile: 0
-    CNCTDRV_PROCESS_CNCT_DLG_MSG_SLOT,   // cnctdrvProcessCnctDlgMsg: 0
-    CNCTDRV_DIAL_NOW_SLOT,               // cnctdrvDialNow: 0
-    CNCTDRV_UPDATE_SYS_FILE_SLOT,        // cnctdrvUpdateSysFile: 0
-    CNCTDRV_SET_TRANSLATION_SLOT,        // cnctdrvSetTranslation: none (call skipped)
-    CNCTDRV_CONFIG_LOCATION_SLOT,        // cnctdrvConfigLocation: none (19)
-    CNCTDRV_SERVER_STARTED_SLOT,         // cnctdrvServerStarted: none (19)
+    CNCTDRV_SHOW_SETUP_DIALOG_SLOT,       // cnctdrvShowSetupDialog: 16
+    CNCTDRV_SET_DESTINATION_SLOT,         // cnctdrvSetDestination: 0
+    CNCTDRV_SET_DESTINATION_EX_SLOT,      // cnctdrvSetDestinationEx: 14
+    CNCTDRV_QUERY_DESTINATION_SLOT,       // cnctdrvQueryDestination: empty text, 10
+    CNCTDRV_QUERY_DESTINATION_EX_SLOT,    // cnctdrvQueryDestinationEx: 10
+    CNCTDRV_SET_DEVICE_NAME_SLOT,         // cnctdrvSetDeviceName: 14
+    CNCTDRV_QUERY_DEVICE_NAME_SLOT,       // cnctdrvQueryDeviceName: empty text, 0
+    CNCTDRV_QUERY_DEVICE_TRUE_NAME_SLOT,  // cnctdrvQueryDeviceTrueName: none (device name used)
+    CNCTDRV_SET_CARRIER_WAIT_SLOT,        // cnctdrvSetCarrierWait: 0
+    CNCTDRV_SET_ATTEMPTS_SLOT,            // cnctdrvSetAttempts: 0
+    CNCTDRV_SET_RETRY_AFTER_SLOT,         // cnctdrvSetRetryAfter: 0
+    CNCTDRV_SHOW_WINDOW_SLOT,             // cnctdrvShowWindow: 0
+    CNCTDRV_QUERY_STATUS_SLOT,            // cnctdrvQueryStatus: status 18, 0
+    CNCTDRV_SET_STATUS_SLOT,              // cnctdrvSetStatus: 0
+    CNCTDRV_DISCONNECT_SLOT,              // cnctdrvDisconnect: 0
+    CNCTDRV_SET_TONE_PULSE_SLOT,          // cnctdrvSetTonePulse: 0
+    CNCTDRV_QUERY_TONE_PULSE_SLOT,        // cnctdrvQueryTonePulse: value 0, 0
+    CNCTDRV_SET_XTRA_CMDS_SLOT,           // cnctdrvSetXtraCmds: 0
+    CNCTDRV_QUERY_XTRA_CMDS_SLOT,         // cnctdrvQueryXtraCmds: buffer untouched, 0
+    CNCTDRV_CONNECT_SPECIAL_SLOT,         // cnctdrvConnectSpecial: 15
+    CNCTDRV_COM_EVENT_SLOT,               // cnctdrvComEvent: 0
+    CNCTDRV_DESTINATION_DLG_SLOT,         // cnctdrvDestinationDlg: 16
+    CNCTDRV_QUERY_CALLBACK_SLOT,          // cnctdrvQueryCallback: value 1, 0
+    CNCTDRV_SET_CALLBACK_SLOT,            // cnctdrvSetCallback: 0
+    CNCTDRV_WAIT_FOR_CALLBACK_SLOT,       // cnctdrvWaitForCallback: 0
+    CNCTDRV_KILL_CALLBACK_SLOT,           // cnctdrvKillCallback: none (19)
+    CNCTDRV_QUERY_TYPE_SLOT,              // cnctdrvQueryType: type 0, 0
+    CNCTDRV_SET_SETTINGS_SLOT,            // cnctdrvSetSettings: 0
+    CNCTDRV_GET_SETTINGS_SLOT,            // cnctdrvGetSettings: 0
+    CNCTDRV_WRITE_SYS_FILE_SLOT,          // cnctdrvWriteSysFile: 0
+    CNCTDRV_QUERY_RINGS_TO_ANSWER_SLOT,   // cnctdrvQueryRingsToAnswer: value untouched, 0
+    CNCTDRV_SET_RINGS_TO_ANSWER_SLOT,     // cnctdrvSetRingsToAnswer: 0
+    CNCTDRV_CHECK_SYS_FILE_SLOT,          // cnctdrvCheckSysFile: 0
+    CNCTDRV_CLEAR_SYS_FILE_SLOT,          // cnctdrvClearSysFile: 0
+    CNCTDRV_PROCESS_CNCT_DLG_MSG_SLOT,    // cnctdrvProcessCnctDlgMsg: 0
+    CNCTDRV_DIAL_NOW_SLOT,                // cnctdrvDialNow: 0
+    CNCTDRV_UPDATE_SYS_FILE_SLOT,         // cnctdrvUpdateSysFile: 0
+    CNCTDRV_SET_TRANSLATION_SLOT,         // cnctdrvSetTranslation: none (call skipped)
+    CNCTDRV_CONFIG_LOCATION_SLOT,         // cnctdrvConfigLocation: none (19)
+    CNCTDRV_SERVER_STARTED_SLOT,          // cnctdrvServerStarted: none (19)
     CNCTDRV_SLOT_COUNT
 };
 
