@@ -29,58 +29,51 @@ typedef struct CNCT_RECORD* CNCT_HANDLE;
 // ---------------------------------------------------------------------------------------------
 // Result codes shared by the manager and the drivers
 
-enum {
-    CNCT_OK = 0,
-    CNCT_ERR_NULL = 1,           // null handle or argument
-    CNCT_ERR_MEMORY = 2,         // no memory
-    CNCT_ERR_NO_DEVICE = 3,      // device not found, or empty device name
-    CNCT_ERR_LOAD = 4,           // the driver file cannot be loaded
-    CNCT_ERR_NO_INIT = 5,        // the driver has no cnctdrvInitialize, or it failed
-    CNCT_ERR_INIT = 6,           // driver initialisation failed; from a connect: port held
-    CNCT_ERR_DIALOG = 7,         // a dialog failed
-    CNCT_ERR_RELEASE = 8,        // a release failed (the destination history)
-    CNCT_ERR_NOT_CLIENT = 9,     // only for client handles
-    CNCT_ERR_ARGUMENT = 10,      // bad argument or index, not found, or no request block
-    CNCT_ERR_NO_DRIVER = 11,     // no driver module bound
-    CNCT_ERR_TOO_LONG = 12,      // text longer than its field
-    CNCT_ERR_SAVE = 13,          // the session file could not be written in full
-    CNCT_ERR_REFUSED = 14,       // the driver or the server copy refused
-    CNCT_ERR_CONNECT = 15,       // connect failed
-    CNCT_ERR_CANCELLED = 16,     // cancelled by the user
-    CNCT_NO_DESTINATION = 17,    // the device needs no destination (direct connection)
-    CNCT_STATUS_NO_DRIVER = 18,  // the status a manager without a driver reports
-    CNCT_ERR_NO_ENTRY = 19,      // the driver lacks the entry point
-};
+constexpr uint16_t CNCT_OK = 0;
+constexpr uint16_t CNCT_ERR_NULL = 1;           // null handle or argument
+constexpr uint16_t CNCT_ERR_MEMORY = 2;         // no memory
+constexpr uint16_t CNCT_ERR_NO_DEVICE = 3;      // device not found, or empty device name
+constexpr uint16_t CNCT_ERR_LOAD = 4;           // the driver file cannot be loaded
+constexpr uint16_t CNCT_ERR_NO_INIT = 5;        // the driver has no cnctdrvInitialize, or it failed
+constexpr uint16_t CNCT_ERR_INIT = 6;           // driver initialisation failed; from a connect: port held
+constexpr uint16_t CNCT_ERR_DIALOG = 7;         // a dialog failed
+constexpr uint16_t CNCT_ERR_RELEASE = 8;        // a release failed (the destination history)
+constexpr uint16_t CNCT_ERR_NOT_CLIENT = 9;     // only for client handles
+constexpr uint16_t CNCT_ERR_ARGUMENT = 10;      // bad argument or index, not found, or no request block
+constexpr uint16_t CNCT_ERR_NO_DRIVER = 11;     // no driver module bound
+constexpr uint16_t CNCT_ERR_TOO_LONG = 12;      // text longer than its field
+constexpr uint16_t CNCT_ERR_SAVE = 13;          // the session file could not be written in full
+constexpr uint16_t CNCT_ERR_REFUSED = 14;       // the driver or the server copy refused
+constexpr uint16_t CNCT_ERR_CONNECT = 15;       // connect failed
+constexpr uint16_t CNCT_ERR_CANCELLED = 16;     // cancelled by the user
+constexpr uint16_t CNCT_NO_DESTINATION = 17;    // the device needs no destination (direct connection)
+constexpr uint16_t CNCT_STATUS_NO_DRIVER = 18;  // the status a manager without a driver reports
+constexpr uint16_t CNCT_ERR_NO_ENTRY = 19;      // the driver lacks the entry point
 
 // Connection status (cnctStatus).
-enum {
-    CNCT_STATUS_IDLE = 0,
-    CNCT_STATUS_DIALING = 1,
-    CNCT_STATUS_CONNECTED = 2,
-    CNCT_STATUS_DISCONNECTING = 3,
-    CNCT_STATUS_ANSWER_WAIT = 5,       // waiting for a call in answer mode
-    CNCT_STATUS_CALL_WAIT = 6,         // waiting for a call outside answer mode
-    CNCT_STATUS_ANSWER_SUSPENDED = 7,  // answer mode suspended: the port was lent to another session
-};
+constexpr uint16_t CNCT_STATUS_IDLE = 0;
+constexpr uint16_t CNCT_STATUS_DIALING = 1;
+constexpr uint16_t CNCT_STATUS_CONNECTED = 2;
+constexpr uint16_t CNCT_STATUS_DISCONNECTING = 3;
+constexpr uint16_t CNCT_STATUS_ANSWER_WAIT = 5;  // waiting for a call in answer mode
+constexpr uint16_t CNCT_STATUS_CALL_WAIT = 6;    // waiting for a call outside answer mode
+constexpr uint16_t CNCT_STATUS_ANSWER_SUSPENDED =
+    7;  // answer mode suspended: the port was lent to another session
 
 // Connect flags for cnctConnectSpecial and cnctdrvConnectSpecial.
-enum {
-    CNCT_CONNECT_NO_DIAL = 0x1,
-    CNCT_CONNECT_ANSWER = 0x8,
-    CNCT_CONNECT_WAIT_CALL = 0x10,
-    CNCT_CONNECT_WAIT_CALLBACK = 0x20,
-    CNCT_CONNECT_NO_DESTINATION = 0x40,
-    CNCT_CONNECT_TRANSLATE_0 = 0x80,   // from bit 0 of the translation flags
-    CNCT_CONNECT_TRANSLATE_2 = 0x100,  // from bit 2
-    CNCT_CONNECT_TRANSLATE_1 = 0x200,  // from bit 1
-    CNCT_CONNECT_TRANSLATE_3 = 0x400,  // from bit 3
-};
+constexpr uint32_t CNCT_CONNECT_NO_DIAL = 0x1;
+constexpr uint32_t CNCT_CONNECT_ANSWER = 0x8;
+constexpr uint32_t CNCT_CONNECT_WAIT_CALL = 0x10;
+constexpr uint32_t CNCT_CONNECT_WAIT_CALLBACK = 0x20;
+constexpr uint32_t CNCT_CONNECT_NO_DESTINATION = 0x40;
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_0 = 0x80;   // from bit 0 of the translation flags
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_2 = 0x100;  // from bit 2
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_1 = 0x200;  // from bit 1
+constexpr uint32_t CNCT_CONNECT_TRANSLATE_3 = 0x400;  // from bit 3
 
 // Disconnect flags for cnctDisconnect and cnctdrvDisconnect.
-enum {
-    CNCT_DISCONNECT_CLOSE_SESSION = 0x1,
-    CNCT_DISCONNECT_PORT_TAKEN = 0x2,  // another session takes the port: end in status 7
-};
+constexpr uint32_t CNCT_DISCONNECT_CLOSE_SESSION = 0x1;
+constexpr uint32_t CNCT_DISCONNECT_PORT_TAKEN = 0x2;  // another session takes the port: end in status 7
 
 // Link ids of cnctdrvQueryLinkId; 0 means the file is not a connection driver.
 #define CNCT_LINK_MODEM 1u
