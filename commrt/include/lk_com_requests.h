@@ -65,6 +65,12 @@ struct ComServerOps {
     uint16_t (*playback)(void* com, const char* file);
 };
 
+// Whether a file name (the part after the last folder separator) may name a device or driver
+// library: LKCW*.DLL or LKXW*.DLL, in any case.
+bool IsLibraryFileName(const char* name);
+// The file-name part of a path.
+const char* FileNamePart(const char* path);
+
 // Serves one comm-port request block of size bytes for com, whose token is own_token. A null table
 // or handle, a block shorter than kComRequestSize or of another class, a target that is not
 // own_token (except in op 0), a member that is not listed at its size, a length beyond the
