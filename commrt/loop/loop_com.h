@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#if __has_include("lk_com.h")
+#ifdef LK_LOOP_HAS_COM
 #include "lk_com.h"
-#define LK_LOOP_HAS_COM 1
 #endif
 
 namespace lk {
@@ -24,22 +23,22 @@ inline HANDLE ComReceiveEvent(void* com) {
 
 #ifdef LK_LOOP_HAS_COM
 inline int ComRefill(void* com) {
-    return ComRcvBufrRefill(static_cast<COM_HANDLE*>(com), 1);
+    return ComRcvBufrRefill(static_cast<COM_HANDLE>(com), 1);
 }
 inline void ComCharNow(void* com, int c) {
-    ComSendCharNow(static_cast<COM_HANDLE*>(com), static_cast<char>(c));
+    ComSendCharNow(static_cast<COM_HANDLE>(com), static_cast<char>(c));
 }
 inline void ComChar(void* com, int c) {
-    ComSendChar(static_cast<COM_HANDLE*>(com), static_cast<char>(c));
+    ComSendChar(static_cast<COM_HANDLE>(com), static_cast<char>(c));
 }
 inline void ComPush(void* com) {
-    ComSendPush(static_cast<COM_HANDLE*>(com));
+    ComSendPush(static_cast<COM_HANDLE>(com));
 }
 inline void ComClear(void* com) {
-    ComSendClear(static_cast<COM_HANDLE*>(com));
+    ComSendClear(static_cast<COM_HANDLE>(com));
 }
 inline uint32_t ComQueued(void* com) {
-    return ComSendQueued(static_cast<COM_HANDLE*>(com));
+    return ComQueuedCount(static_cast<COM_HANDLE>(com));
 }
 #else
 inline int ComRefill(void*) {
