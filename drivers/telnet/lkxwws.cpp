@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "lk_cnct.h"
+#include "lk_cloop.h"
 #include "lk_cnct_requests.h"
 #include "lk_com.h"
 #include "lk_shared_block.h"
 #include "lkmutili.h"
 #include "lksf.h"
 #include "lkutil.h"
-#include "loop_calls.h"
 #include "resource_ids.h"
 #include "telnet_negotiation.h"
 
@@ -82,8 +82,6 @@ constexpr uint32_t kDisconnectedNotices[] = {kNcCarrierOff, kNcOffHookOff, kNcTe
 // The status the host sets when the device could not resolve the host name.
 constexpr uint16_t kStatusNotResolved = 14;
 
-constexpr uint16_t kReceiveCountedHold = 0x0008;
-constexpr int32_t kChainFront = 1;
 constexpr uint32_t kRequestData = 12;  // the settings block's place in a connection request
 
 HINSTANCE g_instance;
@@ -111,7 +109,7 @@ public:
     CNCT_HANDLE connection = nullptr;
     SESSION_RECORD* session = nullptr;
     COM_HANDLE com = nullptr;
-    void* loop = nullptr;
+    CLOOP_HANDLE* loop = nullptr;
     HWND window = nullptr;
     bool close_session = false;
     bool window_enabled = false;
@@ -120,7 +118,7 @@ public:
     uint16_t status = CNCT_STATUS_IDLE;
     char host[kHostSize] = {};
     char saved_host[kHostSize] = {};
-    void* filter = nullptr;
+    RMT_INPUT_NODE* filter = nullptr;
     lk::telnet::Negotiation negotiation;
     // The name being called; the instance's own, since messages are pumped while it is in use.
     char connect_host[kConnectHostSize] = {};
@@ -209,7 +207,7 @@ void StartNegotiation(Instance& self) {
     if (self.filter) return;
     self.negotiation.Reset();
     self.filter = CLoopRegisterRmtInputChain(self.loop, WinSockNetworkVirtualTerminal,
-                                             reinterpret_cast<uintptr_t>(&self), kChainFront);
+                                             reinterpret_cast<uintptr_t>(&self), RMT_INPUT_FRONT);
 }
 
 void StopNegotiation(Instance& self) {
@@ -259,7 +257,7 @@ uint16_t SetStatus(Instance& self, uint16_t status) {
             cnctSetStartTime(self.connection);
             CLoopOverrideControl(self.loop, 0);
             CLoopResumeTranslation(self.loop);
-            CLoopRcvControl(self.loop, 1, kReceiveCountedHold);
+            CLoopRcvControl(self.loop, 1, CLOOP_RCV_COUNTED);
             SendToWindow(self, kShow, 0, 0);
             SendToWindow(self, kEnable, 0, 0);
             Notify(self, kConnectedNotices);
@@ -605,7 +603,7 @@ uint16_t LKAPI cnctdrvInitialize(void** data, CNCT_HANDLE handle) {
         self->session = cnctGetSessionHdl(handle);
         if (self->session) {
             self->com = static_cast<COM_HANDLE>(self->session->com_handle);
-            self->loop = self->session->cloop_handle;
+            self->loop = static_cast<CLOOP_HANDLE*>(self->session->cloop_handle);
         }
         cnctdrvReadSysFile(self);
         if (!self->Client()) {

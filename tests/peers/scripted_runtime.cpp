@@ -12,7 +12,7 @@
 #include "lk_com.h"
 #include "lk_shared_block.h"
 #include "lkutil.h"
-#include "loop_calls.h"
+#include "lk_cloop.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct State {
     uint16_t rpc_result = 0;
     SESSION_RECORD* session = nullptr;
     int settings_file = 0;
-    CLOOP_RMT_INPUT_FN filter = nullptr;
+    RMT_INPUT_CALLBACK filter = nullptr;
     uintptr_t filter_user = 0;
     alignas(16) uint8_t block[SERVER_BLOCK_SIZE] = {};
     bool block_taken = false;
@@ -266,26 +266,27 @@ uint16_t LKAPI ComDeactivatePort(COM_HANDLE) {
     return S().deactivate_result;
 }
 
-void LKAPI CLoopRcvControl(void*, int32_t on, uint32_t flags) {
+void LKAPI CLoopRcvControl(CLOOP_HANDLE*, int32_t on, uint32_t flags) {
     Log("loop receive " + std::to_string(on) + " " + std::to_string(flags));
 }
-void LKAPI CLoopOverrideControl(void*, int32_t on) {
+void LKAPI CLoopOverrideControl(CLOOP_HANDLE*, int32_t on) {
     Log("loop override " + std::to_string(on));
 }
-void LKAPI CLoopPauseTranslation(void*) {
+void LKAPI CLoopPauseTranslation(CLOOP_HANDLE*) {
     Log("loop pause translation");
 }
-void LKAPI CLoopResumeTranslation(void*) {
+void LKAPI CLoopResumeTranslation(CLOOP_HANDLE*) {
     Log("loop resume translation");
 }
-void* LKAPI CLoopRegisterRmtInputChain(void*, CLOOP_RMT_INPUT_FN callback, uintptr_t user, int32_t position) {
+RMT_INPUT_NODE* LKAPI CLoopRegisterRmtInputChain(CLOOP_HANDLE*, RMT_INPUT_CALLBACK callback, uintptr_t user,
+                                                 int32_t position) {
     Log("chain register " + std::to_string(position));
     S().filter = callback;
     S().filter_user = user;
-    return &S().filter;
+    return reinterpret_cast<RMT_INPUT_NODE*>(&S().filter);
 }
-void LKAPI CLoopUnregisterRmtInputChain(void* node) {
-    if (node == &S().filter) {
+void LKAPI CLoopUnregisterRmtInputChain(RMT_INPUT_NODE* node) {
+    if (reinterpret_cast<void*>(node) == &S().filter) {
         S().filter = nullptr;
         Log("chain unregister");
     }
