@@ -36,6 +36,7 @@ enum Notice : uint32_t {
 constexpr char kOutcomeQuery[] = "Query CNCT_STATUS";
 constexpr char kCarrierQuery[] = "Query DCD_STATUS";
 constexpr uint16_t kStatusNotResolved = 14;
+constexpr int kOutcomeFailed = 15;  // refused, or lost before it was made
 
 LRESULT CALLBACK SessionProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     try {
@@ -247,6 +248,9 @@ void HostSession::AskDeviceForOutcome() {
     } else if (reported == kStatusNotResolved) {
         Status("the host name could not be resolved");
         cnctSetStatus(m_connection, kStatusNotResolved);
+    } else if (reported == kOutcomeFailed) {
+        Status("the connection was refused");
+        cnctDisconnect(m_connection, 0);
     } else if (reported == CNCT_STATUS_IDLE && status == CNCT_STATUS_CONNECTED) {
         cnctDisconnect(m_connection, 0);
     }

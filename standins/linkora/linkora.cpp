@@ -223,7 +223,10 @@ int Run(const linkora::HostOptions& options) {
     const bool connects = !options.telnet.empty() || !options.session_file.empty();
     // The automation server is there in every session; its window is shown only when no
     // connection was asked for on the command line.
-    if (!CreateServerWindow(GetModuleHandleA(nullptr), !connects)) return Fail("cannot create the window", 1);
+    const HWND window = CreateServerWindow(GetModuleHandleA(nullptr), !connects);
+    if (!window && !connects) return Fail("cannot create the window", 1);
+    // Without a display there is no automation server, but the session itself still runs.
+    if (!window) Fail("no window for scripts: automation is not served", 0);
     if (!connects) {
         session.Run(false);
         return 0;
