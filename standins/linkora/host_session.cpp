@@ -252,6 +252,9 @@ void HostSession::AskDeviceForOutcome() {
         Status("the connection was refused");
         cnctDisconnect(m_connection, 0);
     } else if (reported == CNCT_STATUS_IDLE && status == CNCT_STATUS_CONNECTED) {
+        // What the peer sent before it hung up is shown first; the device tells when its
+        // receive side has run dry.
+        if (m_com->receive_buffer && m_com->receive_buffer->dataSize() > 0) return;
         cnctDisconnect(m_connection, 0);
     }
 }

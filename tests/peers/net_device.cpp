@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint16_t kVersion = 10;
 constexpr unsigned short kReceiveSize = 65535;
-constexpr unsigned short kRoomWanted = 16384;
+constexpr int kPutAtOnce = 16384;  // the producer waits for this much room, not for every byte
 constexpr char kDefaultPort[] = "23";
 constexpr char kDeviceName[] = "Network test device";
 
@@ -66,9 +66,10 @@ void Pump(Device* d) {
         if (n <= 0) break;
         for (int at = 0; at < n;) {
             const unsigned short room = d->receive.room();
-            if (room == 0) {
-                void* handles[] = {d->stop};
-                if (d->receive.waitRoomNotify(handles, 1) != 0) return;
+            const int wanted = n - at < kPutAtOnce ? n - at : kPutAtOnce;
+            if (room < wanted) {
+                // The ring's room event would cost every get a kernel call; a full ring is rare.
+                if (WaitForSingleObject(d->stop, 1) == WAIT_OBJECT_0) return;
                 continue;
             }
             const unsigned short count = static_cast<unsigned short>(n - at < room ? n - at : room);
@@ -184,7 +185,7 @@ short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out)
     auto* d = new Device;
     d->com = com;
     d->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (d->receive.initialize(kReceiveSize) != 0 || d->receive.enableRoomNotify(kRoomWanted, 1) != 0) {
+    if (d->receive.initialize(kReceiveSize) != 0) {
         delete d;
         return kComNoMemory;
     }
@@ -280,8 +281,13 @@ short LKAPI PortConnected(DEVICE_DATA data) {
     return D(data)->outcome == kConnected ? 0 : 3;
 }
 short LKAPI RcvRefill(DEVICE_DATA data, int16_t) {
-    const short c = D(data)->receive.get();
-    if (c < 0) Notify(D(data), COMN_RCV_IDLE);
+    Device* d = D(data);
+    const short c = d->receive.get();
+    if (c < 0) {
+        Notify(d, COMN_RCV_IDLE);
+        // Data that came in meanwhile must not sleep behind the reset.
+        if (d->receive.dataSize() > 0) Notify(d, COMN_DATA);
+    }
     return c;
 }
 short LKAPI RcvClear(DEVICE_DATA data) {
