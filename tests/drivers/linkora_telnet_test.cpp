@@ -97,7 +97,8 @@ private:
 class Installation {
 public:
     Installation() {
-        for (const char* file : {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "lkmutili.dll", "LKSF.dll"})
+        for (const char* file :
+             {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "lkmutili.dll", "LKSF.dll", "LK_AUTO.dll"})
             m_ok &= CopyFileA((std::string(LK_BIN_DIR) + "\\" + file).c_str(), (m_dir / file).c_str(),
                               FALSE) != 0;
         m_ok &= CopyFileA((std::string(LK_PEER_DIR) + "\\LKCWNET.dll").c_str(),
@@ -283,6 +284,53 @@ TEST(LinkoraTelnet, AnswersACallFromTheTelnetClient) {
     const auto bytes = lktest::ReadFileBytes(copy.Dir() / "heard.txt");
     const std::string client(bytes.begin(), bytes.end());
     EXPECT_NE(client.find("hello-from-the-session"), std::string::npos) << client;
+}
+
+// A script program drives the same session through the automation library: it starts the
+// terminal, connects it, types a line and waits for the answer.
+TEST(LinkoraTelnet, AScriptConnectsTypesAndWaitsForTheAnswer) {
+    TelnetServer server;
+    ASSERT_TRUE(server.Started());
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const HMODULE automation = LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str());
+    ASSERT_NE(automation, nullptr);
+    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
+    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
+    using WithText = int16_t(__stdcall*)(int32_t, int16_t, const char*);
+    using WaitFor = int16_t(__stdcall*)(int32_t, int16_t, const char*, int32_t);
+    const auto initialize = reinterpret_cast<Initialize>(GetProcAddress(automation, "ZRINITIALIZE"));
+    const auto terminate = reinterpret_cast<Terminate>(GetProcAddress(automation, "ZRTERMINATE"));
+    const auto connect = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRCONNECTANDDIAL"));
+    const auto type = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRTYPETEXT"));
+    const auto wait = reinterpret_cast<WaitFor>(GetProcAddress(automation, "ZRWAITFORSTRING"));
+    ASSERT_TRUE(initialize && terminate && connect && type && wait);
+
+    const int32_t h = initialize(nullptr, GetModuleHandleA(nullptr), 0, "script.exe");
+    ASSERT_GT(h, 0);
+    const HWND window = FindWindowA("LinkoraTerminalClass", nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(connect(h, 1, ("127.0.0.1:" + std::to_string(server.Port())).c_str()), 0);
+    // Typing is refused until the connection is up.
+    const auto limit = Clock::now() + kLimit;
+    int16_t typed = -1;
+    while (typed != 0 && Clock::now() < limit) {
+        typed = type(h, 0, "sleep 1; echo answer-$((6*7))\r");
+        if (typed != 0) Sleep(100);
+    }
+    ASSERT_EQ(typed, 0);
+    EXPECT_EQ(wait(h, 1, "answer-42", 10000), 1);
+    EXPECT_EQ(terminate(h, 0), 0);
+
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+    FreeLibrary(automation);
 }
 
 }  // namespace
