@@ -216,14 +216,23 @@ private:
     std::thread m_out_reader, m_err_reader;
 };
 
-TEST(LinkoraTelnet, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
+// In one process, and with the port in a second one.
+class LinkoraTelnetModes : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Modes, LinkoraTelnetModes, ::testing::Values("", "--split "));
+
+TEST_P(LinkoraTelnetModes, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
     TelnetServer server;
     ASSERT_TRUE(server.Started());
     Installation copy;
     ASSERT_TRUE(copy.Ok());
-    Terminal terminal(copy.Program(), "--telnet 127.0.0.1:" + std::to_string(server.Port()));
+    const bool split = std::string(GetParam()).size() > 0;
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--telnet 127.0.0.1:") + std::to_string(server.Port()));
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    // Only a client of the port server hears that its connect request was taken.
+    EXPECT_EQ(terminal.Errors().find("the port server took the connect") != std::string::npos, split)
+        << terminal.Errors();
     // The end of the input does not hang up: the command is typed after it.
     terminal.Type("echo term=$TERM; echo $((6*7))-done\r");
     ASSERT_TRUE(terminal.WaitForOutput("42-done")) << terminal.Output();
@@ -243,7 +252,7 @@ TEST(LinkoraTelnet, EndOfInputDoesNotHangUp) {
     EXPECT_TRUE(terminal.WaitForOutput("still-2")) << terminal.Output() << terminal.Errors();
 }
 
-TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
+TEST_P(LinkoraTelnetModes, FailuresEndWithAMessageAndACode) {
     Installation copy;
     ASSERT_TRUE(copy.Ok());
     const struct {
@@ -255,7 +264,7 @@ TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
-        Terminal terminal(copy.Program(), "--telnet " + c.destination);
+        Terminal terminal(copy.Program(), GetParam() + std::string("--telnet ") + c.destination);
         EXPECT_EQ(terminal.ExitCode(), 1);
         EXPECT_NE(terminal.Errors().find(c.message), std::string::npos) << terminal.Errors();
     }
@@ -264,11 +273,12 @@ TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
     EXPECT_NE(usage.Errors().find("usage:"), std::string::npos);
 }
 
-TEST(LinkoraTelnet, AnswersACallFromTheTelnetClient) {
+TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
     Installation copy;
     ASSERT_TRUE(copy.Ok());
     const uint16_t port = FreePort();
-    Terminal terminal(copy.Program(), "--answer --telnet 127.0.0.1:" + std::to_string(port));
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--answer --telnet 127.0.0.1:") + std::to_string(port));
     ASSERT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
     const std::string heard = UnixPath(copy.Dir() / "heard.txt");
     ASSERT_FALSE(heard.empty());

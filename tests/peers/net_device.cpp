@@ -80,6 +80,8 @@ void Pump(Device* d) {
     }
     d->outcome = kNone;
     Notify(d, COMN_NOTICE);
+    // Wakes the data loop, so that it finds the ring dry and says so.
+    Notify(d, COMN_DATA);
 }
 
 struct Job {
