@@ -20,17 +20,17 @@ typedef int SF_HANDLE;
 
 constexpr uint16_t kComOk = 0;
 constexpr uint16_t kComNoMemory = 2;
-constexpr uint16_t kComBuiltIn = 3;         // no device behind the slot; also "port not active"
-constexpr uint16_t kComNotifyIgnored = 5;   // ComNotify 1239
-constexpr uint16_t kComPortActive = 6;      // ComSetPortName on an open port; the port is busy
+constexpr uint16_t kComBuiltIn = 3;        // no device behind the slot; also "port not active"
+constexpr uint16_t kComNotifyIgnored = 5;  // ComNotify 1239
+constexpr uint16_t kComPortActive = 6;     // ComSetPortName on an open port; the port is busy
 constexpr uint16_t kComNullArgument = 7;
-constexpr uint16_t kComNoServer = 10;       // no request block, or the server is gone
+constexpr uint16_t kComNoServer = 10;  // no request block, or the server is gone
 constexpr uint16_t kComPushFailed = 12;
-constexpr uint16_t kComNoLibrary = 13;      // no device bound, empty path, library does not load
-constexpr uint16_t kComBadLibrary = 14;     // an entry point is missing, or the load failed
-constexpr uint16_t kComBadVersion = 15;     // from DeviceInitialize
+constexpr uint16_t kComNoLibrary = 13;   // no device bound, empty path, library does not load
+constexpr uint16_t kComBadLibrary = 14;  // an entry point is missing, or the load failed
+constexpr uint16_t kComBadVersion = 15;  // from DeviceInitialize
 constexpr uint16_t kComDeviceFailed = 16;
-constexpr uint16_t kComBusy = 18;           // device busy; private data: more to come
+constexpr uint16_t kComBusy = 18;  // device busy; private data: more to come
 constexpr uint16_t kComNotSupported = 19;
 constexpr uint16_t kComRefused = 21;        // PortPreconnect refused; bad search record
 constexpr uint16_t kComNotFound = 22;       // no such library or device; text too long
@@ -40,9 +40,9 @@ constexpr uint16_t kComBadWindows = 26;     // from DeviceInitialize
 constexpr uint16_t kComInterfaceVersion = 10;
 
 // Codes a device library passes to ComNotify.
-constexpr uint16_t COMN_EVENT = 1234;        // carrier changed
-constexpr uint16_t COMN_DATA = 1235;         // data arrived
-constexpr uint16_t COMN_RCV_IDLE = 1236;     // RcvRefill ran dry
+constexpr uint16_t COMN_EVENT = 1234;     // carrier changed
+constexpr uint16_t COMN_DATA = 1235;      // data arrived
+constexpr uint16_t COMN_RCV_IDLE = 1236;  // RcvRefill ran dry
 constexpr uint16_t COMN_NOTICE = 1237;
 constexpr uint16_t COMN_PORT_CLOSED = 1238;
 
@@ -72,8 +72,8 @@ constexpr uint16_t kSendAnswerByFlags = 3;
 // The Com handle. A device library sees the first three members; the rest belongs to the run time.
 
 typedef struct COM_RECORD {
-    CircBuffer* receive_buffer;  // installed by the device, read by its RcvRefill
-    HANDLE receive_event;        // manual-reset, signalled while received data waits
+    CircBuffer* receive_buffer;    // installed by the device, read by its RcvRefill
+    HANDLE receive_event;          // manual-reset, signalled while received data waits
     CRITICAL_SECTION device_lock;  // for the device library; the Com layer never takes it
 } COM_RECORD;
 typedef COM_RECORD* COM_HANDLE;
@@ -145,7 +145,8 @@ typedef short(LKAPI* DeviceGetCommonFn)(DEVICE_DATA data, DEVICE_COMMON* common)
 typedef short(LKAPI* DeviceSetCommonFn)(DEVICE_DATA data, DEVICE_COMMON* common);
 // offset: where the chunk starts, left where the next starts; length: room in, bytes out.
 typedef short(LKAPI* DeviceGetPrivateFn)(DEVICE_DATA data, uint32_t* offset, uint32_t* length, void* buffer);
-typedef short(LKAPI* DeviceSetPrivateFn)(DEVICE_DATA data, uint32_t offset, uint32_t length, const void* buffer);
+typedef short(LKAPI* DeviceSetPrivateFn)(DEVICE_DATA data, uint32_t offset, uint32_t length,
+                                         const void* buffer);
 typedef short(LKAPI* DeviceCheckSysFileFn)(DEVICE_DATA data);
 typedef short(LKAPI* DeviceClearSysFileFn)(DEVICE_DATA data);
 typedef short(LKAPI* DeviceReadSysFileFn)(DEVICE_DATA data, SF_HANDLE file);
@@ -257,7 +258,8 @@ uint16_t LKAPI ComReportError(COM_HANDLE com, uint32_t string_id, const char* ar
 uint16_t LKAPI ComSetErrorReported(COM_HANDLE com, int32_t flag);
 
 // Sending and receiving.
-uint16_t LKAPI ComSendSetStatusFunction(COM_HANDLE com, COM_SEND_STATUS_FN callback, COM_SEND_STATUS_FN* previous);
+uint16_t LKAPI ComSendSetStatusFunction(COM_HANDLE com, COM_SEND_STATUS_FN callback,
+                                        COM_SEND_STATUS_FN* previous);
 uint16_t LKAPI ComSendChar(COM_HANDLE com, char c);     // 1 queued, 0 a push failed
 uint16_t LKAPI ComSendCharNow(COM_HANDLE com, char c);  // 1 or 0
 uint16_t LKAPI ComSendPush(COM_HANDLE com);

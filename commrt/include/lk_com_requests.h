@@ -12,7 +12,7 @@ namespace lk {
 constexpr size_t kComRequestSize = 420;
 constexpr size_t kComRequestClassAt = 0;
 constexpr size_t kComRequestOpAt = 4;
-constexpr size_t kComRequestTargetAt = 8;    // token of the server copy; op 0: the client's in, ours out
+constexpr size_t kComRequestTargetAt = 8;     // token of the server copy; op 0: the client's in, ours out
 constexpr size_t kComRequestPositionAt = 12;  // member position (ops 1, 2); private-data offset (3, 4)
 constexpr size_t kComRequestLengthAt = 16;
 constexpr size_t kComRequestPayloadAt = 20;
@@ -64,6 +64,12 @@ struct ComServerOps {
     uint16_t (*special)(void* com, const char* command, char* answer, uint16_t size);
     uint16_t (*playback)(void* com, const char* file);
 };
+
+// Whether a file name (the part after the last folder separator) may name a device or driver
+// library: LKCW*.DLL or LKXW*.DLL, in any case.
+bool IsLibraryFileName(const char* name);
+// The file-name part of a path.
+const char* FileNamePart(const char* path);
 
 // Serves one comm-port request block of size bytes for com, whose token is own_token. A null table
 // or handle, a block shorter than kComRequestSize or of another class, a target that is not
