@@ -735,6 +735,17 @@ TEST_F(SplitSession, DestinationDialogRunsInTheClientWhenNothingIsKnown) {
     EXPECT_EQ(m_test.Count("c:DestinationDlg"), 1);
 }
 
+TEST_F(SplitSession, ConnectWindowBlockThatNoDriverTakesIsFreed) {
+    Launch();
+    lk::SharedBlock block = lk::SharedBlock::Create(sizeof(CnctDlgMsgBlock));
+    ASSERT_TRUE(block);
+    const uint32_t token = block.GiveTo(m_session.session_window);
+    ASSERT_NE(token, 0u);
+    EXPECT_EQ(cnctProcessCnctDlgMsg(m_handle, token), CNCT_OK);
+    EXPECT_FALSE(lk::SharedBlock::Adopt(token)) << "the handle given to the manager is closed";
+    EXPECT_EQ(cnctShowWindow(m_handle, SW_SHOW), CNCT_OK);
+}
+
 TEST_F(SplitSession, UnlaunchedClientRefusesToConnect) {
     uint16_t status = 9;
     EXPECT_EQ(cnctQueryStatus(m_handle, &status), CNCT_OK);
