@@ -907,3 +907,16 @@ TEST(ConnectModeDialog, ChoiceComesFromTheCheckedButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bump, RetryAfterABumpIsMadeOnce) {
+    ASSERT_EQ(cnctConnectSpecial(m_waiting.handle, CNCT_CONNECT_ANSWER, nullptr), CNCT_OK);
+    m_test.Script().port_held = 5;
+    EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_ERR_CONNECT);
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 2) << "the first request and one retry after the bump";
+    EXPECT_EQ(m_test.Count("s:Disconnect 2"), 1);
+    EXPECT_EQ(Status(m_waiting), CNCT_STATUS_ANSWER_SUSPENDED) << "resumed only by the swap";
+}
+
+}  // namespace
