@@ -188,6 +188,21 @@ TEST_F(Connection, DriverWithoutOptionalEntryPointsAnswersWithTheDefaults) {
     uint16_t callback = 0;
     EXPECT_EQ(cnctQueryCallback(m_handle, &callback), CNCT_OK);
     EXPECT_EQ(callback, 1);
+    EXPECT_EQ(cnctSetDestination(m_handle, "host"), CNCT_ERR_REFUSED) << "nothing to compare with";
+}
+
+TEST_F(Connection, DestinationLabelsComeFromTheBoundDriversFile) {
+    Make();
+    ASSERT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", "LKXWTEST"), CNCT_OK);
+    char labels[16] = {};
+    uint32_t value = 0;
+    EXPECT_EQ(cnctQueryDestinationLabels(m_handle, labels, &value), CNCT_OK);
+    EXPECT_STREQ(labels, "Host");
+    EXPECT_EQ(value, 1u);
+    // A module that cannot be loaded is a failure, not an answer.
+    ASSERT_EQ(cnctSetModuleName(m_handle, "LKXWGONE.DLL"), CNCT_OK);
+    EXPECT_EQ(cnctQueryDestinationLabels(m_handle, labels, &value), CNCT_ERR_ARGUMENT);
+    EXPECT_EQ(cnctQueryDestinationLabels(nullptr, labels, &value), CNCT_ERR_NULL);
 }
 
 TEST_F(Connection, RebindingInstallsTheDefaultsFirst) {
