@@ -935,3 +935,66 @@ TEST_F(Bump, RetryAfterABumpIsMadeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in fax manager of the comm-port tests, in a process of its own.
+class FaxManager {
+public:
+    FaxManager(const std::string& status, const std::string& after) {
+        m_title = "cnct fax manager " + std::to_string(GetCurrentProcessId());
+        std::string line = "\"" + std::string(LK_PEER_DIR) + "\\fax_manager.exe\" \"" + status + "\" \"" +
+                           after + "\" \"" + m_title + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
+            return;
+        CloseHandle(m_info.hThread);
+        for (int i = 0; i < 400 && !m_window; ++i) {
+            m_window = FindWindowA("STATIC", m_title.c_str());
+            if (!m_window) Sleep(25);
+        }
+    }
+    ~FaxManager() {
+        if (!m_info.hProcess) return;
+        if (m_window) PostMessageA(m_window, WM_USER, 0, 0);
+        if (WaitForSingleObject(m_info.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_info.hProcess, 1);
+        CloseHandle(m_info.hProcess);
+    }
+    bool Ready() const { return m_window != nullptr; }
+
+private:
+    std::string m_title;
+    PROCESS_INFORMATION m_info{};
+    HWND m_window = nullptr;
+};
+
+TEST_F(Bump, FaxManagerThatLetsGoGetsOneRetry) {
+    FaxManager fax("ACTIVE", "IDLE");
+    ASSERT_TRUE(fax.Ready());
+    m_test.Script().port_held = 1;
+    EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_OK);
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 2);
+    EXPECT_EQ(Status(m_calling), CNCT_STATUS_CONNECTED);
+}
+
+TEST_F(Bump, BusyFaxManagerIsNamedInTheMessage) {
+    FaxManager fax("BUSY", "BUSY");
+    ASSERT_TRUE(fax.Ready());
+    m_test.Script().port_held = 100;
+    m_calling.session.report_mode = 1;
+    std::string text;
+    {
+        Watcher watcher([&](const Shown& s) {
+            char buffer[300] = {};
+            GetDlgItemTextA(s.dialog, kMessageTextId, buffer, sizeof buffer);
+            text = buffer;
+            return IDOK;
+        });
+        EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_ERR_CONNECT);
+    }
+    EXPECT_EQ(text.rfind("Cannot open 'COM7'.  Telvio TAV may be initializing the modem", 0), 0u) << text;
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 1);
+}
+
+}  // namespace
