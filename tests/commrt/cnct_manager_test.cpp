@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cnct_record.h"
 #include "cnct_test_script.h"
 #include "dialog_watcher.h"
 #include "lk_cnct.h"
@@ -440,6 +441,29 @@ TEST_F(Connection, LocalConnectGoesStraightToTheDriver) {
     EXPECT_EQ(cnctQueryStatus(m_handle, &status), CNCT_OK);
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_OK) << "the same session connects again";
+}
+
+TEST_F(Connection, ConnectionTimeOutsideADayRestartsTheClock) {
+    Make();
+    ASSERT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", "LKXWTEST"), CNCT_OK);
+    ASSERT_EQ(cnctConnect(m_handle), CNCT_OK);
+    const int32_t now = static_cast<int32_t>(time(nullptr));
+    for (int32_t start : {now + 600, now - 86400 - 5}) {
+        // The start time is set the way the server link sets it.
+        uint8_t block[SERVER_BLOCK_SIZE] = {};
+        const uint32_t head[2] = {SERVER_CLASS_CONNECTION, 1};
+        const uint16_t field[2] = {lk::kFieldStartTime, sizeof start};
+        std::memcpy(block, head, sizeof head);
+        std::memcpy(block + 8, field, sizeof field);
+        std::memcpy(block + 12, &start, sizeof start);
+        ASSERT_EQ(cnctCallFunc(m_handle, block), CNCT_OK);
+        uint32_t seconds = 99;
+        EXPECT_EQ(cnctQueryTime(m_handle, &seconds), CNCT_OK);
+        EXPECT_EQ(seconds, 0u) << start - now;
+        time_t restarted = 0;
+        cnctQueryStartTime(m_handle, &restarted);
+        EXPECT_NEAR(static_cast<double>(restarted), static_cast<double>(now), 2.0) << start - now;
+    }
 }
 
 // ---- Session items --------------------------------------------------------------------------
