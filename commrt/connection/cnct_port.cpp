@@ -1,36 +1,18 @@
-// The comm-port layer and the fax-manager link live in this library too; they are reached by
-// their exported names, so that the manager does not depend on how that layer is linked in.
+// The comm-port layer and the fax-manager link as the connection manager uses them.
 #include "cnct_port.h"
 
 #include <windows.h>
 
-#include <cstring>
-
-#include "module_state.h"
+#include "lk_com.h"
 
 namespace lk {
-
-namespace {
-
-using PortNameFn = uint16_t(LKAPI*)(void* com, char* buffer, uint16_t* size);
-using PreconnectFn = uint16_t(LKAPI*)(void* com);
-using TelvioDownFn = int16_t(LKAPI*)(SESSION_RECORD* session, uint32_t unused);
-using FaxBusyFn = uint16_t(LKAPI*)(void* connection, uint32_t unused);
-
-template <typename F>
-F Export(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(ThisModule(), name));
-}
-
-}  // namespace
 
 bool PortName(const SESSION_RECORD* session, char* buffer, size_t size) {
     if (!buffer || size == 0) return false;
     buffer[0] = '\0';
-    const auto get = Export<PortNameFn>("ComGetPortName");
-    if (!session || !session->com_handle || !get) return false;
+    if (!session || !session->com_handle) return false;
     uint16_t length = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
-    if (get(session->com_handle, buffer, &length) != 0) {
+    if (ComGetPortName(static_cast<COM_HANDLE>(session->com_handle), buffer, &length) != kComOk) {
         buffer[0] = '\0';
         return false;
     }
@@ -39,19 +21,18 @@ bool PortName(const SESSION_RECORD* session, char* buffer, size_t size) {
 }
 
 bool PortPreconnect(SESSION_RECORD* session) {
+    // A session without a port of its own (a driver that reaches its peer otherwise) has
+    // nothing to prepare.
     if (!session || !session->com_handle) return true;
-    const auto preconnect = Export<PreconnectFn>("ComPreconnect");
-    return preconnect && preconnect(session->com_handle) == 0;
+    return ComPreconnect(static_cast<COM_HANDLE>(session->com_handle)) == kComOk;
 }
 
 bool FaxManagerReleasesPort(SESSION_RECORD* session) {
-    const auto down = Export<TelvioDownFn>("ComTelvioDown");
-    return down && down(session, 0) == 0;
+    return ComTelvioDown(session, 0) == 0;
 }
 
 bool FaxManagerBusy(CNCT_RECORD* h) {
-    const auto busy = Export<FaxBusyFn>("cnctIsFaxManagerBusy");
-    return busy && busy(h, 0) != 0;
+    return cnctIsFaxManagerBusy(h, 0) != 0;
 }
 
 }  // namespace lk
