@@ -324,6 +324,16 @@ TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     ComSendSetStatusFunction(Com(), nullptr, nullptr);
 }
 
+TEST_F(ComHandle, WaitingForTheDeviceKeepsTheRequestToQuit) {
+    BindAndOpen();
+    m_device.Set("busy", 1);
+    PostQuitMessage(3);
+    EXPECT_EQ(ComSndBufrWait(Com(), 2), kComBusy);  // pumps messages for 200 ms
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Receiving
 

@@ -6,8 +6,7 @@
 //   "deactivate" (their results), "fail_activate" (PortActivate fails that many times with 6),
 //   "mask" (DeviceGetCommon's field mask), "dtr"; counters "reads", "updates", "closes",
 //   "activates", "configures", "sends", "set_common", "initialized", "dialogs", "clears".
-// Built three ways: as it is, with version 9 (LK_TEST_VERSION), and without its optional entry
-// points (by its .def file).
+// Built twice: as it is, and without its optional entry points (by its .def file).
 #include <windows.h>
 
 #include <cstdio>
@@ -19,10 +18,6 @@
 
 #include "lk_com.h"
 #include "lksf.h"
-
-#ifndef LK_TEST_VERSION
-#define LK_TEST_VERSION 10
-#endif
 
 namespace {
 
@@ -97,8 +92,8 @@ short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out)
 }
 
 short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
-    if (version) *version = LK_TEST_VERSION;
-    Answer(name, size, LK_TEST_VERSION == 10 ? "Scripted Device" : "Old Device");
+    if (version) *version = kComInterfaceVersion;
+    Answer(name, size, "Scripted Device");
     return 0;
 }
 
