@@ -186,10 +186,10 @@ Fn OwnExport(const char* name) {
 }  // namespace
 
 void LoopReceiveControl(SESSION_RECORD* session, int16_t on, int16_t flags) {
-    using Fn = uint16_t(LKAPI*)(void*, int16_t, int16_t);
+    using Fn = void(LKAPI*)(void*, int32_t, uint32_t);
     static const Fn control = OwnExport<Fn>("CLoopRcvControl");
     if (session && session->cloop_handle && control) {
-        control(session->cloop_handle, on, flags);
+        control(session->cloop_handle, on, static_cast<uint16_t>(flags));
         return;
     }
     // Without a data loop the receive event is set here, as the loop itself would.
