@@ -613,6 +613,19 @@ TEST(SplitPort, ClientDrivesThePortInTheServerProcess) {
     EXPECT_TRUE(IsWindow(server_window));
     EXPECT_EQ(ComIsActive(s.Com()), 0);
 
+    // A playback runs in the server; the client keeps its mark until told the playback ended.
+    TempDir dir;
+    { std::ofstream(dir / "capture.bin", std::ios::binary) << "played"; }
+    s.Notices().Clear();
+    EXPECT_EQ(ComRawPlayback(s.Com(), (dir / "capture.bin").c_str()), 0);
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 1);
+    EXPECT_TRUE(s.Notices().WaitFor(kNotifyDataReceived, 1));
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 1);
+    ComEventPlaybackDone(s.Com());
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 0);
+    EXPECT_EQ(ComRawPlayback(s.Com(), std::string(400, 'f').c_str()), kComNotSupported);
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 0);
+
     s.Notices().Clear();
     EXPECT_EQ(ComDeactivatePort(s.Com()), 0);
     EXPECT_EQ(ComIsActive(s.Com()), kComBuiltIn);

@@ -285,6 +285,22 @@ TEST_F(ComHandle, PushHandsTheDeviceWholeBuffers) {
     EXPECT_EQ(ComSendXon(Com()), kComBuiltIn);
 }
 
+TEST_F(ComHandle, RefusedSendKeepsOrDropsTheQueueByItsCode) {
+    BindAndOpen();
+    m_device.Set("send_result", kComBusy);
+    for (char c : std::string("keep")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "keep");
+    m_device.Set("send_result", 5);
+    for (char c : std::string("lost")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), kComPushFailed);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "");
+}
+
 TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     BindAndOpen();
     StatusLog::calls.clear();

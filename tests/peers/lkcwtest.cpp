@@ -4,7 +4,8 @@
 //   keys "busy" (SndBufrIsBusy answers 18 while non-zero), "holds" (SndBufrQuery), "dcd", "dsr"
 //   (lines; a change of "dcd" raises 1234 on the thread that opened the port), "configure" and
 //   "deactivate" (their results), "fail_activate" (PortActivate fails that many times with 6),
-//   "mask" (DeviceGetCommon's field mask), "dtr"; counters "reads", "updates", "closes",
+//   "mask" (DeviceGetCommon's field mask), "dtr", "send_result" (SndBufrSend refuses with it);
+//   counters "reads", "updates", "closes",
 //   "activates", "configures", "sends", "set_common", "initialized", "dialogs", "clears".
 // Built twice: as it is, and without its optional entry points (by its .def file).
 #include <windows.h>
@@ -285,6 +286,8 @@ short LKAPI RcvClear(DEVICE_DATA data) {
 short LKAPI SndBufrSend(DEVICE_DATA, const char* bytes, uint16_t count) {
     Count("sends");
     std::lock_guard<std::mutex> hold(g_lock);
+    const int refusal = g_values["send_result"];
+    if (refusal != 0) return static_cast<short>(refusal);
     g_sent.append(bytes, count);
     return 0;
 }
