@@ -285,6 +285,22 @@ TEST_F(ComHandle, PushHandsTheDeviceWholeBuffers) {
     EXPECT_EQ(ComSendXon(Com()), kComBuiltIn);
 }
 
+TEST_F(ComHandle, RefusedSendKeepsOrDropsTheQueueByItsCode) {
+    BindAndOpen();
+    m_device.Set("send_result", kComBusy);
+    for (char c : std::string("keep")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "keep");
+    m_device.Set("send_result", 5);
+    for (char c : std::string("lost")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), kComPushFailed);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "");
+}
+
 TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     BindAndOpen();
     StatusLog::calls.clear();
@@ -322,6 +338,16 @@ TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     ComSendPush(Com());
     EXPECT_EQ(m_device.TakeSent(), "");
     ComSendSetStatusFunction(Com(), nullptr, nullptr);
+}
+
+TEST_F(ComHandle, WaitingForTheDeviceKeepsTheRequestToQuit) {
+    BindAndOpen();
+    m_device.Set("busy", 1);
+    PostQuitMessage(3);
+    EXPECT_EQ(ComSndBufrWait(Com(), 2), kComBusy);  // pumps messages for 200 ms
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
 }
 
 // ---------------------------------------------------------------------------------------------
