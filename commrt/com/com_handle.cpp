@@ -237,8 +237,8 @@ uint16_t LKAPI ComCreateHandle(SESSION_RECORD* session, uint32_t value, COM_HAND
     com->value = value;
     com->send_current = com->send_write = com->send_inline;
     com->capacity = kInlineCapacity;
-    ComSendSetStatusFunction(com, nullptr, nullptr);
     InstallBuiltIns(&com->entries);
+    ComSendSetStatusFunction(com, nullptr, nullptr);
     com->token = g_next_token.fetch_add(1);
     if (out) *out = com;
     return 0;
