@@ -54,6 +54,8 @@ public:
             auto* self = static_cast<LoopHost*>(t->user);
             self->sent.push_back(static_cast<char>(c));
             self->sent_at.push_back(GetTickCount());
+            // As the terminal program does: what the loop sends goes to the port's send queue.
+            if (self->to_port) ComSendChar(self->com, static_cast<char>(c));
         };
         terminal.display = [](LOOP_TERMINAL* t, uint16_t c) {
             static_cast<LoopHost*>(t->user)->shown.push_back(static_cast<char>(c));
@@ -120,6 +122,7 @@ public:
     std::vector<DWORD> sent_at;
     int flushes = 0, quiet = 0;
     int32_t column = 0;
+    bool to_port = false;
     std::vector<Notice> notices;
     std::vector<std::vector<uint8_t>> learn_events;
     std::vector<Progress> progress;
