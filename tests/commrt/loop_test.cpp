@@ -215,6 +215,31 @@ TEST(LoopPump, TablesLoadedWhilePausedApplyAtResume) {
     EXPECT_TRUE(host.RunUntil([&] { return host.shown == "AB"; }));
 }
 
+TEST(LoopPump, WidePutBackValuesPassTheReceiveTableUnchanged) {
+    LoopHost host;
+    lktest::TempDir dir;
+    const std::string path = dir / "drop.ltf";
+    lktest::WriteFileBytes(path, TranslationFile());
+    host.Connect();
+    CLoopSetTranslation(host.loop, 1, 0, path.c_str());
+    // 0x141 is no index of the table: it must not be taken for 'A' (0x41), which the table drops.
+    cloopPutback(host.loop, 0x141);
+    CLoopRcvControl(host.loop, 0, CLOOP_RCV_EVENT);
+    EXPECT_TRUE(host.RunUntil([&] { return host.shown == "A"; }));
+}
+
+TEST(LoopPump, SessionCallbackRunsEachTurnUntilTheSessionDropsIt) {
+    LoopHost host;
+    static int calls;
+    calls = 0;
+    host.session.session_callback = reinterpret_cast<void*>(+[](SESSION_RECORD* session) {
+        if (++calls == 3) session->session_callback = nullptr;
+    });
+    CLoopControl(host.loop, 1, CLOOP_CONTROL_CALLBACK);
+    host.RunUntil([&] { return false; }, 300);
+    EXPECT_EQ(calls, 3);
+}
+
 TEST(LoopPump, TranslationDirectionsFollowTheirSwitches) {
     lktest::TempDir dir;
     const std::string path = dir / "drop.ltf";
