@@ -9,6 +9,8 @@
 //   6 die: the server process ends in the middle of the request
 // Connection requests (class 3) go through the run time's checks to a connection whose record
 // has one member that may travel, 8 bytes at position 4.
+// Comm-port requests (class 2) go to the Com handle of the server's session, a server copy made
+// at start.
 // Any other class or operation gives 10. The window closes itself on WM_CLOSE.
 #include <windows.h>
 
@@ -17,6 +19,8 @@
 #include <cstring>
 
 #include "lk_cnct_requests.h"
+#include "lk_com.h"
+#include "lk_com_requests.h"
 #include "lk_server_host.h"
 
 namespace {
@@ -43,6 +47,8 @@ lk::CnctServerOps ConnectionOps() {
     return ops;
 }
 const lk::CnctServerOps g_connection_ops = ConnectionOps();
+
+SESSION_RECORD g_server_session{};
 
 int g_gathering = 0;
 bool g_gathered = false;
@@ -73,6 +79,10 @@ LRESULT Serve(HWND client, void* data, uint32_t size) {
     auto* block = static_cast<uint8_t*>(data);
     if (size >= 4 && U32(block) == kConnectionClass)
         return lk::ServeConnectionRequest(&g_connection_ops, g_connection_record, data, size);
+    if (size >= lk::kComRequestSize && U32(block) == lk::kComRequestClass) {
+        g_server_session.session_window = client;
+        return ComCallFunc(&g_server_session, data);
+    }
     if (size < 12 || U32(block) != kTestClass) return SERVER_RESULT_NO_BLOCK;
     switch (U32(block + 4)) {
         case 1: {
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
     HWND window = CreateWindowA("LkPortServer", argv[1], WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, nullptr);
     if (!window) return 3;
+    COM_HANDLE com = nullptr;
+    if (ComCreateWudgeHandle(&g_server_session, 0, &com) != 0) return 4;
+    g_server_session.com_handle = com;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     return 0;
