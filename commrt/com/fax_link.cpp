@@ -64,6 +64,30 @@ public:
         return answer;
     }
 
+    // The answer to a request made right after a command can be lost while the command's
+    // acknowledgement is still on its way; the request is made again after letting it arrive.
+    std::string StatusAfterCommand() {
+        constexpr int kTries = 3;
+        constexpr DWORD kSettleMs = 50;
+        std::string answer;
+        for (int i = 0; i < kTries && answer.empty(); ++i) {
+            const DWORD start = GetTickCount();
+            MSG msg;
+            while (GetTickCount() - start < kSettleMs) {
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    if (msg.message == WM_QUIT) {
+                        PostQuitMessage(static_cast<int>(msg.wParam));
+                        return Status();
+                    }
+                    DispatchMessageA(&msg);
+                }
+                Sleep(5);
+            }
+            answer = Status();
+        }
+        return answer;
+    }
+
     void GoIdle() {
         if (!m_conversation) return;
         DdeClientTransaction(reinterpret_cast<BYTE*>(const_cast<char*>(kGoIdle)), sizeof kGoIdle,
@@ -100,7 +124,7 @@ int16_t LKAPI ComTelvioDown(SESSION_RECORD* session, uint32_t) {
                 result = kNoFaxManager;
             } else if (fax.Status() == "ACTIVE") {
                 fax.GoIdle();
-                if (fax.Status() == "IDLE") {
+                if (fax.StatusAfterCommand() == "IDLE") {
                     NotifyClient(session, kNotifyConnectAccepted, 0);
                     result = 0;
                 }
