@@ -187,10 +187,10 @@ void LKAPI CLoop(CLOOP_HANDLE* h) {
         } else {
             MsgWaitForMultipleObjectsEx(0, nullptr, WaitTimeout(h), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         }
-        if (data && !h->receive_holds) {
-            h->received_last_turn = Receive(h);
-        } else {
-            h->received_last_turn = 0;
+        h->received_last_turn = data && !h->receive_holds ? Receive(h) : 0;
+        // A receive event that is still signalled with nothing behind it (the device has not yet
+        // said that it ran dry) must not keep the window's messages and the output waiting.
+        if (h->received_last_turn == 0) {
             if (!DoYield(0)) h->control |= CLOOP_CONTROL_STOP;
             if (!h->send_holds)
                 Send(h);

@@ -129,6 +129,8 @@ void FinalProgress(CLOOP_HANDLE* h) {
     UploadProgress& p = h->progress;
     TimerDestroy(&p.timer);
     PostProgress(h, true);
+    // A block that found no window to take it is still ours.
+    if (p.block) GlobalFree(p.block);
     p.block = nullptr;
     p.total = p.sent = 0;
     p.fields = 0;
