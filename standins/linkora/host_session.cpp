@@ -38,12 +38,17 @@ enum Notice : uint32_t {
     kConnectAccepted = 30040,
 };
 
-// What the network device reports about its connection, in answer to kOutcomeQuery: the
-// connection status as a decimal number (0 none, 2 connected, 14 the host name is unknown).
-constexpr char kOutcomeQuery[] = "Query CNCT_STATUS";
+// What the network device reports about its connection, asked for whenever the device has
+// something to say and a few times a second while a connection is wanted: the state as a decimal
+// number (0 none, 1 being made or waited for, 2 connected, 14 the host name is unknown). Devices
+// that do not know the question are asked for their carrier instead.
+constexpr char kOutcomeQuery[] = "Query CONNECT_STATUS";
 constexpr char kCarrierQuery[] = "Query DCD_STATUS";
+constexpr int kOutcomeNone = 0;
+constexpr int kOutcomeUnderway = 1;
 constexpr uint16_t kStatusNotResolved = 14;
-constexpr int kOutcomeFailed = 15;  // refused, or lost before it was made
+constexpr UINT_PTR kPollTimerId = 3;
+constexpr UINT kPollMs = 200;
 
 LRESULT CALLBACK SessionProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     try {
@@ -225,6 +230,8 @@ bool HostSession::Connect(bool answer) {
     const uint32_t flags = answer ? CNCT_CONNECT_ANSWER : 0;
     const uint16_t result = cnctConnectSpecial(m_connection, flags, nullptr);
     if (result != CNCT_OK) return Fail("no connection could be made (" + std::to_string(result) + ")");
+    m_connect_pending = true;
+    SetTimer(m_window, kPollTimerId, kPollMs, nullptr);
     Status(answer ? "waiting for a call" : "connecting");
     return true;
 }
@@ -251,6 +258,7 @@ void HostSession::ForwardStandardInput() {
 
 void HostSession::Stop() {
     m_stopped = true;
+    KillTimer(m_window, kPollTimerId);
     CLoopControl(m_loop, 1, CLOOP_CONTROL_STOP);
 }
 
@@ -296,18 +304,24 @@ void HostSession::AskDeviceForOutcome() {
     } else {
         std::memset(answer, 0, sizeof answer);
         if (ComDriverSpecial(m_com, kCarrierQuery, answer, sizeof answer - 1) == kComOk && answer[0])
-            reported = answer[0] == '1' ? CNCT_STATUS_CONNECTED : CNCT_STATUS_IDLE;
+            // Without carrier the device may still be calling: only a lost carrier counts.
+            reported = answer[0] == '1'                  ? CNCT_STATUS_CONNECTED
+                       : status == CNCT_STATUS_CONNECTED ? kOutcomeNone
+                                                         : kOutcomeUnderway;
     }
-    if (reported < 0 || reported == status) return;
+    if (reported < 0 || reported == kOutcomeUnderway) return;
     if (reported == CNCT_STATUS_CONNECTED) {
-        cnctSetStatus(m_connection, CNCT_STATUS_CONNECTED);
+        if (status != CNCT_STATUS_CONNECTED) cnctSetStatus(m_connection, CNCT_STATUS_CONNECTED);
     } else if (reported == kStatusNotResolved) {
+        if (!m_connect_pending) return;
+        m_connect_pending = false;
         Status("the host name could not be resolved");
         cnctSetStatus(m_connection, kStatusNotResolved);
-    } else if (reported == kOutcomeFailed) {
+    } else if (reported == kOutcomeNone && m_connect_pending && status != CNCT_STATUS_CONNECTED) {
+        m_connect_pending = false;
         Status("the connection was refused");
         cnctDisconnect(m_connection, 0);
-    } else if (reported == CNCT_STATUS_IDLE && status == CNCT_STATUS_CONNECTED) {
+    } else if (reported == kOutcomeNone && status == CNCT_STATUS_CONNECTED) {
         // What the peer sent before it hung up is shown first; the device tells when its
         // receive side has run dry.
         if (m_com->receive_buffer && m_com->receive_buffer->dataSize() > 0) return;
@@ -321,6 +335,7 @@ void HostSession::OnNotice(uint32_t code) {
     switch (code) {
         case kConnected:
             m_ever_connected = true;
+            m_connect_pending = false;
             Status("connected");
             // The driver holds the receiving until the host is ready for it.
             CLoopRcvControl(m_loop, 0, CLOOP_RCV_COUNTED);
@@ -359,6 +374,7 @@ LRESULT HostSession::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
         case WM_TIMER:
             if (wparam == kTimerMuxId && m_timers) TimerMuxProc(m_timers);
             if (wparam == kWaitTimerId) FinishWait(0);
+            if (wparam == kPollTimerId) AskDeviceForOutcome();
             return 0;
         case kInputMessage: {
             std::unique_ptr<std::string> chunk(reinterpret_cast<std::string*>(lparam));

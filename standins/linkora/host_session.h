@@ -94,6 +94,7 @@ private:
     bool m_until_disconnect = false;
     bool m_stopped = false;
     bool m_receive_idle = true;
+    bool m_connect_pending = false;  // asked for, neither made nor failed yet
     std::string m_error;
 };
 

@@ -1,5 +1,5 @@
-// LINKORA.exe end to end on loopback: the run time, the Telnet driver and a network device against
-// the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
+// LINKORA.exe end to end on loopback: the run time, the Telnet driver and the network device
+// against the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,16 +93,14 @@ private:
     bool m_started = false;
 };
 
-// A copy of the terminal program and its libraries, with the tests' network device.
+// A copy of the terminal program and its libraries in a folder of the test's own.
 class Installation {
 public:
     Installation() {
-        for (const char* file :
-             {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "lkmutili.dll", "LKSF.dll", "LK_AUTO.dll"})
+        for (const char* file : {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "LKCWTCP.dll", "lkmutili.dll",
+                                 "LKSF.dll", "LK_AUTO.dll"})
             m_ok &= CopyFileA((std::string(LK_BIN_DIR) + "\\" + file).c_str(), (m_dir / file).c_str(),
                               FALSE) != 0;
-        m_ok &= CopyFileA((std::string(LK_PEER_DIR) + "\\LKCWNET.dll").c_str(),
-                          (m_dir / "LKCWTCP.DLL").c_str(), FALSE) != 0;
     }
     bool Ok() const { return m_ok; }
     std::string Program() const { return m_dir / "LINKORA.exe"; }
