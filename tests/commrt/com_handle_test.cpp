@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -399,7 +400,10 @@ TEST_F(ComHandle, PlaybackFeedsTheFileThroughTheReceivePath) {
     m_s.Notices().Clear();
     ASSERT_EQ(ComRawPlayback(Com(), (dir / "capture.bin").c_str()), 0);
     EXPECT_EQ(ComIsRawPlayback(Com()), 1);
-    EXPECT_EQ(Collect(Com(), m_s.Notices()), content);
+    const std::string got = Collect(Com(), m_s.Notices());
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_EQ(std::mismatch(got.begin(), got.end(), content.begin(), content.end()).first - got.begin(),
+              static_cast<std::ptrdiff_t>(content.size()));
     EXPECT_EQ(m_s.Notices().Count(kNotifyPlaybackEnded), 1);
     EXPECT_GE(m_s.Notices().Count(kNotifyDataReceived), 10);  // pieces of at most 512 bytes
     EXPECT_EQ(ComIsRawPlayback(Com()), 0);
