@@ -40,6 +40,11 @@ inline void ComClear(void* com) {
 inline uint32_t ComQueued(void* com) {
     return ComQueuedCount(static_cast<COM_HANDLE>(com));
 }
+// True when one more character would make the send queue wait for a busy device.
+inline bool ComWouldWait(void* com) {
+    constexpr uint32_t kQueueRoom = 127;  // an open port's queue holds 128
+    return com && ComQueued(com) >= kQueueRoom && ComSndBufrBusy(static_cast<COM_HANDLE>(com)) != 0;
+}
 #else
 inline int ComRefill(void*) {
     return -1;
@@ -50,6 +55,9 @@ inline void ComPush(void*) {}
 inline void ComClear(void*) {}
 inline uint32_t ComQueued(void*) {
     return 0;
+}
+inline bool ComWouldWait(void*) {
+    return false;
 }
 #endif
 
