@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lk_server_host.h"
 #include "loop_host.h"
@@ -153,7 +154,15 @@ public:
         return true;
     }
     void Write(const std::string& bytes) override {
-        send(m_far, bytes.data(), static_cast<int>(bytes.size()), 0);
+        for (size_t at = 0; at < bytes.size();) {
+            const int n = send(m_far, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
+            if (n > 0)
+                at += static_cast<size_t>(n);
+            else if (WSAGetLastError() == WSAEWOULDBLOCK)
+                Sleep(1);
+            else
+                return;
+        }
     }
     std::string Read() override {
         char buffer[4096];
@@ -346,7 +355,11 @@ TEST_P(LoopOnLineHere, AMegabyteCrossesEachWayWithASlowReader) {
         in[i] = static_cast<char>(i < 256 ? 255 - i : x >> 8);
     }
     ASSERT_EQ(CLoopSend(m_host->loop, out.data(), static_cast<uint32_t>(out.size()), 0), 1);
-    size_t written = 0;
+    // The far end writes on a thread of its own: a write that waits for room must not stop the
+    // loop that makes the room.
+    std::thread writer([&] {
+        for (size_t at = 0; at < kMegabyte; at += 16384) m_far->Write(in.substr(at, 16384));
+    });
     const DWORD start = GetTickCount();
     EXPECT_TRUE(m_host->RunUntil(
         [&] { return m_at_far.size() >= kMegabyte && m_host->shown.size() >= kMegabyte; }, 200000,
@@ -354,12 +367,8 @@ TEST_P(LoopOnLineHere, AMegabyteCrossesEachWayWithASlowReader) {
             // The far end reads slowly for its first part.
             if (m_at_far.size() < 64 * 1024 && GetTickCount() - start < 2000) return;
             for (int i = 0; i < 16; ++i) m_at_far += m_far->Read();
-            if (written < kMegabyte) {
-                const size_t n = std::min<size_t>(16384, kMegabyte - written);
-                m_far->Write(in.substr(written, n));
-                written += n;
-            }
         }));
+    writer.join();
     EXPECT_EQ(m_at_far.size(), kMegabyte);
     EXPECT_TRUE(m_at_far == out);
     EXPECT_EQ(m_host->shown.size(), kMegabyte);
