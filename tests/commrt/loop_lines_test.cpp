@@ -7,9 +7,11 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lk_server_host.h"
 #include "loop_host.h"
@@ -152,7 +154,15 @@ public:
         return true;
     }
     void Write(const std::string& bytes) override {
-        send(m_far, bytes.data(), static_cast<int>(bytes.size()), 0);
+        for (size_t at = 0; at < bytes.size();) {
+            const int n = send(m_far, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
+            if (n > 0)
+                at += static_cast<size_t>(n);
+            else if (WSAGetLastError() == WSAEWOULDBLOCK)
+                Sleep(1);
+            else
+                return;
+        }
     }
     std::string Read() override {
         char buffer[4096];
@@ -331,11 +341,50 @@ TEST_P(LoopOnLine, EveryByteValueArrivesAndDelaysPaceTheOutput) {
     EXPECT_GE(GetTickCount() - start, 400u);  // four pauses between five characters
 }
 
+// What the server's loop shows stays in the server: this one runs the loop here.
+class LoopOnLineHere : public LoopOnLine {};
+
+TEST_P(LoopOnLineHere, AMegabyteCrossesEachWayWithASlowReader) {
+    CLoopSetLineWait(m_host->loop, 0);
+    constexpr size_t kMegabyte = 1 << 20;
+    std::string out(kMegabyte, '\0'), in(kMegabyte, '\0');
+    uint32_t x = 7;
+    for (size_t i = 0; i < kMegabyte; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = static_cast<char>(i < 256 ? i : x >> 16);
+        in[i] = static_cast<char>(i < 256 ? 255 - i : x >> 8);
+    }
+    ASSERT_EQ(CLoopSend(m_host->loop, out.data(), static_cast<uint32_t>(out.size()), 0), 1);
+    // The far end writes on a thread of its own: a write that waits for room must not stop the
+    // loop that makes the room.
+    std::thread writer([&] {
+        for (size_t at = 0; at < kMegabyte; at += 16384) m_far->Write(in.substr(at, 16384));
+    });
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(m_host->RunUntil(
+        [&] { return m_at_far.size() >= kMegabyte && m_host->shown.size() >= kMegabyte; }, 200000,
+        [&] {
+            // The far end reads slowly for its first part.
+            if (m_at_far.size() < 64 * 1024 && GetTickCount() - start < 2000) return;
+            for (int i = 0; i < 16; ++i) m_at_far += m_far->Read();
+        }));
+    writer.join();
+    EXPECT_EQ(m_at_far.size(), kMegabyte);
+    EXPECT_TRUE(m_at_far == out);
+    EXPECT_EQ(m_host->shown.size(), kMegabyte);
+    EXPECT_TRUE(m_host->shown == in);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, LoopOnLine,
                          // A split TCP line is connected by the driver inside the server; the
                          // pseudo-terminal stands for the split case.
                          ::testing::Values(LineSetup{Line::Pty, Split::OneProcess},
                                            LineSetup{Line::Pty, Split::PortServer},
+                                           LineSetup{Line::Tcp, Split::OneProcess}),
+                         Name);
+
+INSTANTIATE_TEST_SUITE_P(Lines, LoopOnLineHere,
+                         ::testing::Values(LineSetup{Line::Pty, Split::OneProcess},
                                            LineSetup{Line::Tcp, Split::OneProcess}),
                          Name);
 
