@@ -202,9 +202,12 @@ uint16_t LKAPI cnctDialNow(CNCT_HANDLE handle) {
 uint16_t LKAPI cnctDoContinue(CNCT_HANDLE handle) {
     if (!handle) return CNCT_ERR_NULL;
     if (IsClient(handle)) return SendRequest(handle, kCnctOpDoContinue, nullptr, 0);
+    // A driver whose initialisation failed has no instance to continue with: it answers as if it
+    // lacked the entry point, like every other entry point after such a binding.
     const auto proceed =
-        handle->module ? reinterpret_cast<CNCTDRV_ACTION>(GetProcAddress(handle->module, "cnctdrvDoContinue"))
-                       : nullptr;
+        handle->module && handle->driver_data
+            ? reinterpret_cast<CNCTDRV_ACTION>(GetProcAddress(handle->module, "cnctdrvDoContinue"))
+            : nullptr;
     return proceed ? proceed(handle->driver_data) : CNCT_ERR_NO_ENTRY;
 }
 

@@ -150,6 +150,9 @@ TEST_F(Connection, FailedInitialisationReportsAndLeavesTheDefaults) {
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_ERR_CONNECT);
     EXPECT_EQ(cnctConfigLocation(m_handle, nullptr, "5551234"), CNCT_ERR_NO_ENTRY);
+    // Entry points looked up when needed are not called without an instance either.
+    EXPECT_EQ(cnctDoContinue(m_handle), CNCT_ERR_NO_ENTRY);
+    EXPECT_EQ(m_test.Count("-:DoContinue"), 0);
 
     // The same name binds once the driver can start: the field alone does not count as bound.
     m_session.report_mode = 0;
