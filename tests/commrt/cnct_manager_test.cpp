@@ -794,6 +794,10 @@ TEST_F(SplitSession, UnlaunchedClientRefusesToConnect) {
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_ERR_CONNECT);
     EXPECT_EQ(cnctDisconnect(m_handle, 0), CNCT_ERR_CONNECT);
+    // Without a driver the window request gets the built-in answer, while the callback dialogs
+    // want an instance.
+    EXPECT_EQ(cnctShowWindow(m_handle, SW_SHOW), CNCT_OK);
+    EXPECT_EQ(cnctWaitForCallbackDlg(m_handle), CNCT_ERR_ARGUMENT);
 }
 
 TEST_F(SplitSession, ForgedFieldRequestIsRefused) {
