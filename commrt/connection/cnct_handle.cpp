@@ -355,8 +355,12 @@ uint16_t LKAPI cnctDuplicateHandle(CNCT_HANDLE handle, CNCT_HANDLE* out) {
         // The copy gets an instance of the same driver first, so that a local copy need not
         // search the drivers for the device.
         if (handle->module) {
+            // The copy binds under the first handle's module name when that names the loaded
+            // file, so that both report the same name; else under the file's own name.
+            const std::string loaded = LoadedFileName(handle->module);
+            const bool named = SameText(DriverFileName(handle->module_name, kBindNameScan).c_str(), loaded);
             copy->module_name[0] = '\0';
-            BindDriver(copy, LoadedFileName(handle->module).c_str());
+            BindDriver(copy, named ? handle->module_name : loaded.c_str());
         }
         cnctSetDevice(copy, device);
     }

@@ -319,6 +319,8 @@ TEST_F(Connection, DuplicateHasItsOwnDriverInstance) {
     EXPECT_STREQ(text, "Main office");
     cnctQueryTempDestination(copy, text, sizeof text);
     EXPECT_STREQ(text, "host.example");
+    cnctQueryModuleName(copy, text, sizeof text);
+    EXPECT_EQ(text, ModuleName()) << "the copy names its driver as the first handle does";
     EXPECT_EQ(m_test.Count("s:Initialize"), 2);
     EXPECT_EQ(cnctDestroyHandle(&copy), CNCT_OK);
     EXPECT_EQ(m_test.Count("s:Destroy"), 1);
