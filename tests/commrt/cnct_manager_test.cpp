@@ -761,6 +761,17 @@ TEST_F(SplitSession, ConnectRunsInTheServerCopyWithTicksEverySecond) {
     EXPECT_EQ(cnctDisconnect(m_handle, 0), SERVER_RESULT_NO_BLOCK);
 }
 
+TEST_F(SplitSession, ConnectThatFindsNoRequestBlockStartsNothing) {
+    Launch();
+    m_session.server_link = nullptr;  // every request finds no block
+    EXPECT_EQ(cnctConnectSpecial(m_handle, CNCT_CONNECT_ANSWER, nullptr), SERVER_RESULT_NO_BLOCK);
+    m_windows.PumpUntil([] { return false; }, 1500);
+    m_session.server_link = &m_link;
+    EXPECT_EQ(std::count(m_windows.notices.begin(), m_windows.notices.end(), NC_CONNECT_STARTED), 0);
+    EXPECT_EQ(m_windows.ticks, 0) << "no status line for a connect that never went out";
+    EXPECT_EQ(m_test.Count("s:Connect 0x8 (none)"), 0);
+}
+
 TEST_F(SplitSession, DestinationDialogRunsInTheClientWhenNothingIsKnown) {
     Launch();
     m_test.Script().dialog_result = 1;
