@@ -59,12 +59,12 @@ SESSION_RECORD* FindSessionOnPort(CNCT_RECORD* h, uint16_t wanted) {
     return found;
 }
 
-uint16_t SendConnect(CNCT_RECORD* h, uint32_t flags, const char* destination) {
+uint16_t SendConnect(CNCT_RECORD* h, uint32_t flags, const char* destination, bool* sent) {
     uint8_t data[SERVER_BLOCK_SIZE - SERVER_REQUEST_DATA] = {};
     CopyText(reinterpret_cast<char*>(data), CNCT_NAME_SIZE, h->system_name);
     PutU32(data + kConnectFlagsAt, flags);
     CopyText(reinterpret_cast<char*>(data + kConnectDestinationAt), kConnectDestinationRoom, destination);
-    return SendRequest(h, kCnctOpConnect, data, sizeof data);
+    return SendRequest(h, kCnctOpConnect, data, sizeof data, nullptr, 0, 0, sent);
 }
 
 // One connect request through the server copy, with the port-held handling. A request that is
@@ -92,7 +92,10 @@ uint16_t ConnectThroughServer(CNCT_RECORD* h, uint32_t flags, const char* destin
     if (h->translation_12 & 0x2) flags |= CNCT_CONNECT_TRANSLATE_1;
 
     if (!PortPreconnect(h->session)) return CNCT_ERR_CONNECT;
-    uint16_t result = SendConnect(h, flags, destination);
+    bool sent = false;
+    uint16_t result = SendConnect(h, flags, destination, &sent);
+    // A request that never left (no request block) started nothing: no notice, no status line.
+    if (!sent) return result;
     if (result != CNCT_ERR_INIT) {
         NotifyClient(h->session, NC_CONNECT_STARTED, 0);
         CreateStatusTimer(h);
@@ -202,9 +205,12 @@ uint16_t LKAPI cnctDialNow(CNCT_HANDLE handle) {
 uint16_t LKAPI cnctDoContinue(CNCT_HANDLE handle) {
     if (!handle) return CNCT_ERR_NULL;
     if (IsClient(handle)) return SendRequest(handle, kCnctOpDoContinue, nullptr, 0);
+    // A driver whose initialisation failed has no instance to continue with: it answers as if it
+    // lacked the entry point, like every other entry point after such a binding.
     const auto proceed =
-        handle->module ? reinterpret_cast<CNCTDRV_ACTION>(GetProcAddress(handle->module, "cnctdrvDoContinue"))
-                       : nullptr;
+        handle->module && handle->driver_data
+            ? reinterpret_cast<CNCTDRV_ACTION>(GetProcAddress(handle->module, "cnctdrvDoContinue"))
+            : nullptr;
     return proceed ? proceed(handle->driver_data) : CNCT_ERR_NO_ENTRY;
 }
 

@@ -246,11 +246,13 @@ void CopyText(char* field, size_t size, const char* text) {
 }
 
 uint16_t SendRequest(CNCT_RECORD* h, uint32_t op, const void* data, size_t size, void* reply, size_t reply_at,
-                     size_t reply_size) {
+                     size_t reply_size, bool* sent) {
+    if (sent) *sent = false;
     SERVER_LINK* link = h->session ? h->session->server_link : nullptr;
     if (size > kRequestRoom || reply_at + reply_size > SERVER_BLOCK_SIZE) return CNCT_ERR_ARGUMENT;
     auto* block = static_cast<uint8_t*>(serverGetRequestBlock(link));
     if (!block) return SERVER_RESULT_NO_BLOCK;
+    if (sent) *sent = true;
     std::memset(block, 0, SERVER_BLOCK_SIZE);
     PutU32(block + SERVER_REQUEST_CLASS, SERVER_CLASS_CONNECTION);
     PutU32(block + SERVER_REQUEST_OPERATION, op);
@@ -355,8 +357,12 @@ uint16_t LKAPI cnctDuplicateHandle(CNCT_HANDLE handle, CNCT_HANDLE* out) {
         // The copy gets an instance of the same driver first, so that a local copy need not
         // search the drivers for the device.
         if (handle->module) {
+            // The copy binds under the first handle's module name when that names the loaded
+            // file, so that both report the same name; else under the file's own name.
+            const std::string loaded = LoadedFileName(handle->module);
+            const bool named = SameText(DriverFileName(handle->module_name, kBindNameScan).c_str(), loaded);
             copy->module_name[0] = '\0';
-            BindDriver(copy, LoadedFileName(handle->module).c_str());
+            BindDriver(copy, named ? handle->module_name : loaded.c_str());
         }
         cnctSetDevice(copy, device);
     }

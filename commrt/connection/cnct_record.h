@@ -101,9 +101,10 @@ F Entry(const CNCT_RECORD* h, CnctDriverEntry slot) {
 void InstallDefaults(CNCT_RECORD* h);
 
 // Sends a connection request to the server copy: the data go to offset 8, and on success
-// reply_size bytes from offset reply_at are copied to reply. 10 without a request block.
+// reply_size bytes from offset reply_at are copied to reply. 10 without a request block; sent,
+// when given, tells whether a block was taken and the request went out.
 uint16_t SendRequest(CNCT_RECORD* h, uint32_t op, const void* data, size_t size, void* reply = nullptr,
-                     size_t reply_at = 0, size_t reply_size = 0);
+                     size_t reply_at = 0, size_t reply_size = 0, bool* sent = nullptr);
 // Reads or writes a field of the server copy (requests 0 and 1).
 uint16_t ReadServerField(CNCT_RECORD* h, uint16_t position, uint16_t length, void* out);
 uint16_t WriteServerField(CNCT_RECORD* h, uint16_t position, uint16_t length, const void* data);

@@ -445,7 +445,8 @@ uint16_t LKAPI cnctShowSetupDialog(CNCT_HANDLE handle, uintptr_t value) {
 uint16_t LKAPI cnctShowWindow(CNCT_HANDLE handle, int32_t show_command) {
     if (!handle) return CNCT_ERR_NULL;
     if (!IsClient(handle)) return CNCT_ERR_NOT_CLIENT;
-    if (!handle->driver_data) return CNCT_ERR_ARGUMENT;
+    // Without an instance the slot holds the built-in answer, which is what the caller gets.
+    if (!handle->driver_data && !IsDefault(handle, CNCTDRV_SHOW_WINDOW_SLOT)) return CNCT_OK;
     return Entry<CNCTDRV_SHOW_WINDOW>(handle, CNCTDRV_SHOW_WINDOW_SLOT)(handle->driver_data, show_command);
 }
 

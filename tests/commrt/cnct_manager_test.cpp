@@ -150,6 +150,9 @@ TEST_F(Connection, FailedInitialisationReportsAndLeavesTheDefaults) {
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_ERR_CONNECT);
     EXPECT_EQ(cnctConfigLocation(m_handle, nullptr, "5551234"), CNCT_ERR_NO_ENTRY);
+    // Entry points looked up when needed are not called without an instance either.
+    EXPECT_EQ(cnctDoContinue(m_handle), CNCT_ERR_NO_ENTRY);
+    EXPECT_EQ(m_test.Count("-:DoContinue"), 0);
 
     // The same name binds once the driver can start: the field alone does not count as bound.
     m_session.report_mode = 0;
@@ -316,6 +319,8 @@ TEST_F(Connection, DuplicateHasItsOwnDriverInstance) {
     EXPECT_STREQ(text, "Main office");
     cnctQueryTempDestination(copy, text, sizeof text);
     EXPECT_STREQ(text, "host.example");
+    cnctQueryModuleName(copy, text, sizeof text);
+    EXPECT_EQ(text, ModuleName()) << "the copy names its driver as the first handle does";
     EXPECT_EQ(m_test.Count("s:Initialize"), 2);
     EXPECT_EQ(cnctDestroyHandle(&copy), CNCT_OK);
     EXPECT_EQ(m_test.Count("s:Destroy"), 1);
@@ -756,6 +761,17 @@ TEST_F(SplitSession, ConnectRunsInTheServerCopyWithTicksEverySecond) {
     EXPECT_EQ(cnctDisconnect(m_handle, 0), SERVER_RESULT_NO_BLOCK);
 }
 
+TEST_F(SplitSession, ConnectThatFindsNoRequestBlockStartsNothing) {
+    Launch();
+    m_session.server_link = nullptr;  // every request finds no block
+    EXPECT_EQ(cnctConnectSpecial(m_handle, CNCT_CONNECT_ANSWER, nullptr), SERVER_RESULT_NO_BLOCK);
+    m_windows.PumpUntil([] { return false; }, 1500);
+    m_session.server_link = &m_link;
+    EXPECT_EQ(std::count(m_windows.notices.begin(), m_windows.notices.end(), NC_CONNECT_STARTED), 0);
+    EXPECT_EQ(m_windows.ticks, 0) << "no status line for a connect that never went out";
+    EXPECT_EQ(m_test.Count("s:Connect 0x8 (none)"), 0);
+}
+
 TEST_F(SplitSession, DestinationDialogRunsInTheClientWhenNothingIsKnown) {
     Launch();
     m_test.Script().dialog_result = 1;
@@ -791,6 +807,10 @@ TEST_F(SplitSession, UnlaunchedClientRefusesToConnect) {
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_ERR_CONNECT);
     EXPECT_EQ(cnctDisconnect(m_handle, 0), CNCT_ERR_CONNECT);
+    // Without a driver the window request gets the built-in answer, while the callback dialogs
+    // want an instance.
+    EXPECT_EQ(cnctShowWindow(m_handle, SW_SHOW), CNCT_OK);
+    EXPECT_EQ(cnctWaitForCallbackDlg(m_handle), CNCT_ERR_ARGUMENT);
 }
 
 TEST_F(SplitSession, ForgedFieldRequestIsRefused) {
