@@ -92,7 +92,8 @@ function(lk_test name)
   target_link_libraries(${name} PRIVATE lk_warnings GTest::gmock GTest::gtest_main ${A_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   if(LK_WINDOWS)
-    target_precompile_headers(${name} PRIVATE <windows.h>)
+    # No precompiled header here: one per test program would cost about 90 MB each, more than
+    # parsing <windows.h> in the few sources a test has.
     target_compile_definitions(${name} PRIVATE LK_BIN_DIR="${LK_BIN_DIR}" LK_PEER_DIR="${LK_PEER_DIR}")
   endif()
   if(A_DEPENDS)

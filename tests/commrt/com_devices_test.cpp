@@ -647,7 +647,11 @@ public:
         : m_thread([=] {
               HWND dialog = nullptr;
               const DWORD start = GetTickCount();
-              while (!(dialog = FindWindowA("#32770", caption)) && GetTickCount() - start < 10000) Sleep(20);
+              // A modal dialog is shown only once WM_INITDIALOG has filled its controls; a window
+              // found earlier would have the texts set here overwritten.
+              while (!((dialog = FindWindowA("#32770", caption)) && IsWindowVisible(dialog)) &&
+                     GetTickCount() - start < 10000)
+                  Sleep(20);
               if (!dialog) return;
               for (const auto& [id, text] : edits)
                   SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
