@@ -46,7 +46,6 @@ struct CNCT_RECORD {
     uint32_t changed = 0;
     FARPROC slots[CNCTDRV_SLOT_COUNT] = {};
     CNCTDRV_DESTROY destroy = nullptr;  // looked up with cnctdrvInitialize
-    int32_t connecting = 0;             // depth of a connect request that is being retried
 };
 
 namespace lk {

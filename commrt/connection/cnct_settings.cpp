@@ -9,6 +9,7 @@
 #include "cnct_record.h"
 #include "driver_defaults.h"
 #include "driver_names.h"
+#include "lk_shared_block.h"
 
 namespace lk {
 
@@ -99,6 +100,7 @@ HWND HelpFrame(HWND dialog) {
 }  // namespace lk
 
 using namespace lk;
+using lk::SharedBlock;
 
 extern "C" {
 
@@ -443,6 +445,7 @@ uint16_t LKAPI cnctShowSetupDialog(CNCT_HANDLE handle, uintptr_t value) {
 uint16_t LKAPI cnctShowWindow(CNCT_HANDLE handle, int32_t show_command) {
     if (!handle) return CNCT_ERR_NULL;
     if (!IsClient(handle)) return CNCT_ERR_NOT_CLIENT;
+    if (!handle->driver_data) return CNCT_ERR_ARGUMENT;
     return Entry<CNCTDRV_SHOW_WINDOW>(handle, CNCTDRV_SHOW_WINDOW_SLOT)(handle->driver_data, show_command);
 }
 
@@ -462,9 +465,13 @@ uint16_t LKAPI cnctKillCallbackDlg(CNCT_HANDLE handle) {
 }
 
 uint16_t LKAPI cnctProcessCnctDlgMsg(CNCT_HANDLE handle, uint32_t block) {
-    if (!handle || !IsClient(handle) || !handle->driver_data) return CNCT_OK;
-    return Entry<CNCTDRV_PROCESS_DLG_MSG>(handle, CNCTDRV_PROCESS_CNCT_DLG_MSG_SLOT)(handle->driver_data,
-                                                                                     block);
+    if (handle && IsClient(handle) && handle->driver_data &&
+        !IsDefault(handle, CNCTDRV_PROCESS_CNCT_DLG_MSG_SLOT))
+        return Entry<CNCTDRV_PROCESS_DLG_MSG>(handle, CNCTDRV_PROCESS_CNCT_DLG_MSG_SLOT)(handle->driver_data,
+                                                                                         block);
+    // Nobody takes the block: it is freed here, or every such message would leave one behind.
+    SharedBlock::Adopt(block);
+    return CNCT_OK;
 }
 
 INT_PTR CALLBACK cnctConnectSpecialDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

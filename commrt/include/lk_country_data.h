@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#ifndef LKUTIL_CLASS
 #if defined(_WIN32)
 #ifdef LKUTIL_BUILD
 #define LKUTIL_CLASS __declspec(dllexport)
@@ -16,6 +17,7 @@
 #endif
 #else
 #define LKUTIL_CLASS
+#endif
 #endif
 
 class LKUTIL_CLASS CountryData {

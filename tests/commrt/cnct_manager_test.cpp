@@ -34,8 +34,7 @@ class ScriptedDriver {
 public:
     explicit ScriptedDriver(const char* file) {
         m_module = LoadLibraryA((std::string(LK_PEER_DIR) + "/" + file).c_str());
-        if (m_module)
-            m_script = reinterpret_cast<ScriptFn>(GetProcAddress(m_module, "cnctTestScript"))();
+        if (m_module) m_script = reinterpret_cast<ScriptFn>(GetProcAddress(m_module, "cnctTestScript"))();
         if (m_script) std::memset(m_script, 0, sizeof *m_script);
     }
     ~ScriptedDriver() {
@@ -112,7 +111,8 @@ TEST_F(Connection, ModuleNamesBindOnlyDriversFromTheDriverFolder) {
     };
     for (const Case& c : cases) {
         Make();
-        EXPECT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", c.name), c.bound[0] ? CNCT_OK : c.result) << c.name;
+        EXPECT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", c.name), c.bound[0] ? CNCT_OK : c.result)
+            << c.name;
         EXPECT_EQ(ModuleName(), c.bound) << c.name;
         EXPECT_EQ(cnctDestroyHandle(&m_handle), CNCT_OK);
     }
@@ -224,8 +224,10 @@ TEST_F(Connection, DeviceOfAnotherDriverSwitchesDrivers) {
     EXPECT_EQ(ModuleName(), "LKXWTWO.DLL");
     EXPECT_EQ(m_test.Count("c:Destroy"), 1);
     // The driver whose link id asks for an instance gets one only while it lists its devices.
-    const std::vector<std::string> expected = {"c:Initialize", "-:Enum 0", "-:Enum 1", "c:Destroy",
-                                               "c:Initialize", "c:SetDeviceName Other Line"};
+    // The table is counted first and filled in a second pass, which stops at the counted size.
+    const std::vector<std::string> expected = {
+        "c:Initialize", "-:Enum 0",  "-:Enum 1",     "c:Destroy",          "c:Initialize",
+        "-:Enum 0",     "c:Destroy", "c:Initialize", "c:SetTranslation 0", "c:SetDeviceName Other Line"};
     EXPECT_EQ(m_two.Log(), expected);
     char module[80] = {};
     EXPECT_EQ(cnctQueryModuleFromDevice(m_handle, "Test Line B", module, sizeof module), CNCT_OK);
@@ -471,6 +473,7 @@ TEST_F(SessionItems, ItemsAndHistorySurviveTheSessionFile) {
     Open();
     Make();
     ASSERT_EQ(cnctReadSystemFile(m_handle), CNCT_OK);
+    ASSERT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", "LKXWTEST"), CNCT_OK);
     cnctSetSessionOnlyDevice(m_handle, "Test Line B", "LKXWTEST", "third", "fourth");
     cnctSetTranslation(m_handle, 15);
     FH_HANDLE history = nullptr;
@@ -589,8 +592,8 @@ private:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "CnctTestServer";
         RegisterClassA(&wc);
-        m_window = CreateWindowA("CnctTestServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                                 nullptr);
+        m_window = CreateWindowA("CnctTestServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_session.driver_module = GetModuleHandleA("LKXWTEST.dll");
         cnctCreateHandle(&m_handle, &m_session, 0);
@@ -616,10 +619,10 @@ public:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "CnctTestClient";
         RegisterClassA(&wc);
-        session->session_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                                wc.hInstance, nullptr);
-        session->status_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                               wc.hInstance, nullptr);
+        session->session_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                                nullptr, wc.hInstance, nullptr);
+        session->status_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                               nullptr, wc.hInstance, nullptr);
         s_self = this;
         TimerMuxCreate(session->session_window, kMuxTimer, &session->timer_mux);
     }
@@ -649,7 +652,8 @@ private:
         if (self && message == WM_TIMER && wparam == kMuxTimer) TimerMuxProc(self->m_session->timer_mux);
         if (self && message == WM_NOTIFYCLIENT)
             self->notices.push_back(static_cast<uint32_t>(static_cast<uint64_t>(lparam) >> 16 & 0xFFFF));
-        if (self && message == CNCT_STATUS_LINE_MESSAGE && window == self->m_session->status_window) ++self->ticks;
+        if (self && message == CNCT_STATUS_LINE_MESSAGE && window == self->m_session->status_window)
+            ++self->ticks;
         return DefWindowProcA(window, message, wparam, lparam);
     }
     static inline ClientWindows* s_self = nullptr;
@@ -729,6 +733,17 @@ TEST_F(SplitSession, DestinationDialogRunsInTheClientWhenNothingIsKnown) {
     m_test.Script().destination_result = CNCT_NO_DESTINATION;
     EXPECT_EQ(cnctConnect(m_handle), CNCT_OK);
     EXPECT_EQ(m_test.Count("c:DestinationDlg"), 1);
+}
+
+TEST_F(SplitSession, ConnectWindowBlockThatNoDriverTakesIsFreed) {
+    Launch();
+    lk::SharedBlock block = lk::SharedBlock::Create(sizeof(CnctDlgMsgBlock));
+    ASSERT_TRUE(block);
+    const uint32_t token = block.GiveTo(m_session.session_window);
+    ASSERT_NE(token, 0u);
+    EXPECT_EQ(cnctProcessCnctDlgMsg(m_handle, token), CNCT_OK);
+    EXPECT_FALSE(lk::SharedBlock::Adopt(token)) << "the handle given to the manager is closed";
+    EXPECT_EQ(cnctShowWindow(m_handle, SW_SHOW), CNCT_OK);
 }
 
 TEST_F(SplitSession, UnlaunchedClientRefusesToConnect) {
@@ -825,6 +840,83 @@ TEST_F(Bump, PortHeldByAConnectedSessionIsNotTaken) {
     // One request, and no retry without a bump or a fax manager that let go.
     EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 1);
     EXPECT_EQ(m_test.Script().port_held, 99);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Country entries and the connect-mode dialog --------------------------------------------
+
+TEST(CountryEntries, NamesCodesAndComparison) {
+    CountryData canada;
+    EXPECT_FALSE(canada.isValid());
+    canada.init("Canada and more", 6, 1, 2);
+    EXPECT_STREQ(canada.getName(), "Canada (1)");
+    EXPECT_EQ(canada.getCode(), 1u);
+    EXPECT_EQ(canada.getId(), 2u);
+    EXPECT_TRUE(canada.isValid());
+
+    CountryData germany(49);
+    EXPECT_STREQ(germany.getName(), "49");
+    EXPECT_EQ(germany.getId(), 0u);
+    germany.init(33);
+    EXPECT_STREQ(germany.getName(), "33");
+    EXPECT_EQ(germany.getId(), 0u);
+
+    CountryData a, b, c, unnamed, other_unnamed;
+    a.init("United Kingdom", 14, 44, 7);
+    b.init("UK", 2, 44, 7);
+    c.init("UK", 2, 44, 8);
+    EXPECT_EQ(a != b, 0) << "names do not count";
+    EXPECT_EQ(a != c, 1);
+    EXPECT_EQ(a != unnamed, 1);
+    EXPECT_EQ(unnamed != other_unnamed, 0);
+
+    // Arrays made here are freed by the library and the other way round: one heap for all.
+    auto* array = new CountryData[2];
+    array[0].init("Norway", 6, 47, 1);
+    delete[] array;
+}
+
+INT_PTR RunConnectMode(int* choice, int button) {
+    Watcher watcher([&](const Shown& s) {
+        if (button == 1385) {
+            SendDlgItemMessageA(s.dialog, 1384, BM_SETCHECK, BST_UNCHECKED, 0);
+            SendDlgItemMessageA(s.dialog, 1385, BM_SETCHECK, BST_CHECKED, 0);
+            return IDOK;
+        }
+        return button;
+    });
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), nullptr, cnctConnectSpecialDlg,
+                           reinterpret_cast<LPARAM>(choice));
+}
+
+TEST(ConnectModeDialog, ChoiceComesFromTheCheckedButton) {
+    struct Case {
+        int button;
+        INT_PTR result;
+        int choice;
+    };
+    const Case cases[] = {{IDOK, 0, 2}, {1385, 0, 1}, {IDCANCEL, CNCT_ERR_CANCELLED, 0}};
+    for (const Case& c : cases) {
+        int choice = -1;
+        EXPECT_EQ(RunConnectMode(&choice, c.button), c.result) << c.button;
+        EXPECT_EQ(choice, c.choice) << c.button;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bump, RetryAfterABumpIsMadeOnce) {
+    ASSERT_EQ(cnctConnectSpecial(m_waiting.handle, CNCT_CONNECT_ANSWER, nullptr), CNCT_OK);
+    m_test.Script().port_held = 5;
+    EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_ERR_CONNECT);
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 2) << "the first request and one retry after the bump";
+    EXPECT_EQ(m_test.Count("s:Disconnect 2"), 1);
+    EXPECT_EQ(Status(m_waiting), CNCT_STATUS_ANSWER_SUSPENDED) << "resumed only by the swap";
 }
 
 }  // namespace

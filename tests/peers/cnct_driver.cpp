@@ -135,8 +135,8 @@ uint16_t LKAPI cnctdrvQueryDestination(void* data, char* buffer, uint32_t size) 
     return g_script.destination_result;
 }
 
-uint16_t LKAPI cnctdrvSetDestinationEx(void* data, const char* number, const char* area, CountryData* countries,
-                                       uint32_t index) {
+uint16_t LKAPI cnctdrvSetDestinationEx(void* data, const char* number, const char* area,
+                                       CountryData* countries, uint32_t index) {
     Log(Of(data), "SetDestinationEx %s %s %u", number ? number : "-", area ? area : "-", index);
     CnctTestSettings& s = Of(data)->settings;
     Copy(s.number, sizeof s.number, number ? number : "");
@@ -158,7 +158,8 @@ uint16_t LKAPI cnctdrvQueryDestinationEx(void* data, char** number, char** area,
     *area = _strdup(s.area);
     *index = s.index;
     auto* array = new CountryData[s.country_count + 1];
-    for (uint32_t i = 0; i < s.country_count; ++i) array[i].init("Land", 4, s.country_code[i], s.country_id[i]);
+    for (uint32_t i = 0; i < s.country_count; ++i)
+        array[i].init("Land", 4, s.country_code[i], s.country_id[i]);
     *countries = array;
     return 0;
 }

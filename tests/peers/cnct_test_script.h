@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 constexpr int kCnctTestLogLines = 128;
-constexpr int kCnctTestLogSize = 96;
+constexpr int kCnctTestLogSize = 320;
 constexpr uint32_t kCnctTestCountries = 4;
 constexpr uint16_t kCnctTestDriverItem = 5000;  // the item the driver writes when asked to save
 
