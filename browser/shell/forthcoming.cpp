@@ -11,13 +11,6 @@ void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
 void UnregisterServerClass(CDocTemplate*) {}
 void RegisterBrowserFileTypes() {}
 void UnregisterBrowserFileTypes() {}
-void InitVisitedUrlList() {}
-void LoadTypeMappings() {}
-bool TypeMappingsNeedDefaults() {
-    return false;
-}
-void WriteTypeMappingDefaults() {}
-void OpenDiskCache(const std::string&) {}
 bool IsTipOfTheDayEnabled() {
     return false;
 }
@@ -31,7 +24,6 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
 }
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
 void RunPingDialog(const std::string&) {}
-void SslStirRandom(unsigned) {}
 CFormStateStore g_formStateStore;
 void CFormStateStore::Clear() {}
 void NotifyTransferComplete(const std::string&, int, int, int, int) {}

@@ -21,31 +21,19 @@ constexpr int kExtentWidth = 12000, kExtentHeight = 6000;
 constexpr const char* kHistorySection = "History List";
 constexpr int kHistoryListLength = 20;
 
-int DefaultPort(const std::string& scheme) {
-    return scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
-}
-
-// The port of a URL text, or the scheme's default.
-int UrlPort(const CUrl& url) {
-    const std::string& text = url.GetText();
-    const size_t start = text.find("://");
-    if (start == std::string::npos) return DefaultPort(url.GetScheme());
-    const size_t hostEnd = text.find_first_of(":/?#", start + 3);
-    if (hostEnd == std::string::npos || text[hostEnd] != ':') return DefaultPort(url.GetScheme());
-    return std::atoi(text.c_str() + hostEnd + 1);
-}
 }  // namespace
 
 void Credentials::Set(const std::string& userName, const std::string& secret, const CUrl& asking) {
     user = userName;
     password = secret;
-    scheme = asking.GetScheme();
-    host = asking.GetHost();
-    port = UrlPort(asking);
+    scheme = asking.GetScheme() ? asking.GetScheme() : "";
+    host = asking.GetHost() ? asking.GetHost() : "";
+    port = asking.GetPort();
 }
 
 bool Credentials::Matches(const CUrl& url) const {
-    return !user.empty() && url.GetScheme() == scheme && url.GetHost() == host && UrlPort(url) == port;
+    return !user.empty() && url.GetScheme() && url.GetHost() && url.GetScheme() == scheme &&
+           _stricmp(url.GetHost(), host.c_str()) == 0 && url.GetPort() == port;
 }
 
 CWebDoc::CWebDoc() {
@@ -76,7 +64,7 @@ void CWebDoc::EndLoadWithoutPage() {
     m_bKeepDocument = 0;
 }
 
-void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool, const std::string&, bool) {
+void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile) {
     if (!url || !url->IsValid()) {
         EndLoadWithoutPage();
         return;
@@ -87,8 +75,19 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool, const std::string&, bool
         if (CUrlComboBar* combo = app->GetUrlComboBar()) combo->SetText(url->GetText());
         app->WriteProfileString(kHistorySection, "LastWebURL", url->GetText());
     }
-    // Fetching belongs to the transfer layer; until it answers, the load ends without a page.
-    EndLoadWithoutPage();
+    // Made first, started second: a transfer that ends at once must already have its owner.
+    m_bDropPending = 0;
+    auto* transfer = new CHttpTransfer(url.release(), post, body, saveToFile);
+    m_pPending.reset(transfer);
+    transfer->Start();
+    if (m_bDropPending) {
+        m_bDropPending = 0;
+        if (m_pPending.get() == transfer) m_pPending.reset();
+        EndLoadWithoutPage();
+    } else if (m_pPending.get() == transfer && transfer->GetViewer() && !transfer->ActivatesPage()) {
+        // A file or cache page has all its data already.
+        ActivatePendingPage();
+    }
     RefreshTitle();
 }
 
@@ -112,7 +111,7 @@ void CWebDoc::ActivatePendingPage() {
     }
     RefreshTitle();
     CContentViewer* viewer = m_pCurrent->GetViewer();
-    if (viewer && url && !url->GetFragment().empty()) {
+    if (viewer && url && url->GetFragment() && *url->GetFragment()) {
         viewer->GotoAnchor(url->GetFragment());
     } else if (m_bHistoryMove) {
         if (auto* view = dynamic_cast<CScrollView*>(GetFirstView()))
@@ -187,7 +186,7 @@ void CWebDoc::GetUrlHost(std::string& host) const {
     host.clear();
     if (!m_pszUrl) return;
     CUrl url(m_pszUrl.get());
-    if (url.IsValid()) host = url.GetHost();
+    if (url.IsValid() && url.GetHost()) host = url.GetHost();
 }
 
 void CWebDoc::RefreshTitle() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/transfer.h"
 #include "ole_base_doc.h"
 
 class CHttpTransfer;
@@ -68,6 +69,8 @@ public:
     bool KeepingDocument() const { return m_bKeepDocument != 0; }
     void SetHistoryMove(bool on) { m_bHistoryMove = on ? 1 : 0; }
     void SetKeepDocument(bool on) { m_bKeepDocument = on ? 1 : 0; }
+    void SetDropPending(bool on) { m_bDropPending = on ? 1 : 0; }
+    bool DropPending() const { return m_bDropPending != 0; }
     // Ends a load that shows no page: neither flag may carry over to the next page.
     void EndLoadWithoutPage();
 
@@ -91,10 +94,10 @@ private:
     int m_nCurrentEntry = 0;
     int m_bHistoryMove = 0;
     std::unique_ptr<char[]> m_pszUrl;
-    std::unique_ptr<CHttpTransfer> m_pCurrent;
-    std::unique_ptr<CHttpTransfer> m_pPending;
+    CTransferPtr m_pCurrent;
+    CTransferPtr m_pPending;
     int m_bDropPending = 0;
-    std::vector<std::unique_ptr<CHttpTransfer>> m_downloads;
+    std::vector<CTransferPtr> m_downloads;
     std::string m_strDownloadPath;
     int m_bStopped = 0;
 };
