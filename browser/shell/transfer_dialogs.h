@@ -1,0 +1,55 @@
+// The two dialogs of the transfer path: the Basic-authorization prompt after a 401 reply, and the
+// warning that a connection could not be made, with retry and ping.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "dialog_kit.h"
+#include "framework/dialog.h"
+
+class CUrl;
+
+// Asks for a user name and password; OK hands them to the active document for the address that
+// asked, so that no other address ever receives them.
+class CAuthDialog : public CHelpDialog {
+public:
+    // Without an asking address the dialog only collects the fields; its caller stores them.
+    CAuthDialog(CWnd* parent, const CUrl* asking);
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+
+    std::string m_strPassword;
+    std::string m_strUserName;
+
+private:
+    const CUrl* m_pAsking;
+};
+
+// What the socket layer and the transfer call. The warning returns its end code (1011 retry);
+// the prompt returns true on OK, with the fields as typed (empty ones included).
+int RunNetWarningDialog(HWND parent, const std::string& errorText, const std::string& host);
+bool RunAuthDialog(HWND parent, const std::string& host, std::string& user, std::string& password);
+
+class CNetWarningDialog : public CDialog {
+public:
+    // The end codes beside Cancel.
+    static constexpr int kClose = 1010;
+    static constexpr int kRetry = 1011;
+
+    CNetWarningDialog(const std::string& errorText, const std::string& host, CWnd* parent);
+    bool OnInitDialog() override;
+
+    const std::string& ErrorText() const { return m_strError; }
+
+private:
+    LRESULT OnPaint(WPARAM, LPARAM);
+    void OnClose() { EndDialog(kClose); }
+    void OnRetry() { EndDialog(kRetry); }
+    void OnPing();
+
+    std::string m_strError;
+    std::string m_strHost;
+    HICON m_hWarningIcon;
+};
