@@ -10,7 +10,6 @@ namespace {
 constexpr HelpIdPair kAuthHelpIds[] = {{IDC_AUTH_PASSWORD, 52119}, {IDC_AUTH_USER, 52118}, {0, 0}};
 constexpr int kWarningFontPoints = 8;
 constexpr const char kWarningFontFace[] = "MS Sans Serif";
-constexpr UINT kConnectPhaseCaption = 32;
 
 CWebDoc* ActiveWebDoc() {
     CFrameWnd* frame = GetActiveFrame();
@@ -66,7 +65,7 @@ bool CNetWarningDialog::OnInitDialog() {
         if (extent.cx < client.right) shown = "\r\n" + m_strError;
     }
     CenterWindow();
-    SetWindowText(LoadResString(ResInst, kConnectPhaseCaption));
+    SetWindowText(LoadResString(ResInst, IDS_NET_WARNING_CAPTION));
     ::SetDlgItemTextA(m_hWnd, IDC_NET_WARNING_TEXT, shown.c_str());
     return true;
 }

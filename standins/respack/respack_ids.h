@@ -39,6 +39,7 @@
 
 // The network warning dialog.
 #define IDD_NET_WARNING 136
+#define IDS_NET_WARNING_CAPTION 32  // also the caption of connect-phase failures
 #define IDC_NET_WARNING_PING 1005
 #define IDC_NET_WARNING_ICON 1006
 #define IDC_NET_WARNING_TEXT 1007

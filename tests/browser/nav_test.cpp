@@ -264,6 +264,9 @@ TEST(NavSchemes, OtherSchemesNeedARegisteredApplication) {
     BrowserRegistry::SetString(kUrlTypes, "news", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
     browser.Type("news:comp.example");
     EXPECT_EQ(browser.TakeMessage(), "Unrecognized URL type news.");
+    // An ftp directory is shown by the ftp application's object, when one is registered.
+    browser.Type("ftp://files.example/pub/");
+    EXPECT_EQ(browser.TakeMessage(), "Unrecognized URL type ftp.");
     // Mail without a handler program does nothing at all.
     browser.Type("mailto:someone@example.com");
     EXPECT_FALSE(WaitFor([&] { return browser.web.FindDialog() != nullptr; }, 1500));

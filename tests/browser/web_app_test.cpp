@@ -44,6 +44,8 @@ void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
 }
 
 TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
+    // A blank start: the home page's host does not resolve here.
+    BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
     BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
     BrowserRegistry::SetString(kGeneral, "EmailAddress", "");
     BrowserRegistry::SetString(kGeneral, "UserName", "Kept Name");
