@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     explicit Browser(int wizard = 0) {
         BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
         BrowserRegistry::SetInt(kSettings, "Wizard", static_cast<DWORD>(wizard));
+        // No disk cache: every page that is loaded is a request the server sees.
+        BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
         started = web.Start() && web.MainWindow();
         combo = web.FindChild("ComboBox");
         edit = combo ? web.FindChild("Edit", 0, combo) : nullptr;
@@ -246,6 +249,35 @@ TEST(NavWarning, ARefusedConnectionOffersRetryAndCloseLeavesThePage) {
     EXPECT_TRUE(WaitFor([&] { return !browser.web.FindDialog(); }));
     EXPECT_TRUE(browser.web.Running());
     EXPECT_TRUE(browser.web.Close());
+}
+
+TEST(NavStop, StopAndClosingInMidTransferEndWithoutAHang) {
+    std::atomic<bool> release{false};
+    // The reply never starts while the browser waits for it.
+    auto stalled = [&](const std::string& request) {
+        WaitFor([&] { return release.load(); }, 15000);
+        return PageFor(request);
+    };
+    LoopbackHttpServer slow(stalled), slower(stalled);
+    LoopbackHttpServer fast(PageFor);
+    Browser browser;
+    ASSERT_TRUE(browser.started && browser.edit);
+    constexpr UINT kCmdStop = 57712;
+    const std::string shown = fast.Url("/shown.htm");
+    browser.Type(shown);
+    ASSERT_TRUE(LastPageIs(shown));
+    browser.Type(slow.Url("/slow.htm"));
+    ASSERT_TRUE(WaitFor([&] { return slow.RequestCount() == 1; }));
+    browser.web.PostCommand(kCmdStop);
+    const std::string next = fast.Url("/next.htm");
+    browser.Type(next);
+    EXPECT_TRUE(LastPageIs(next));
+    browser.Type(slower.Url("/slower.htm"));
+    ASSERT_TRUE(WaitFor([&] { return slower.RequestCount() == 1; }));
+    const auto code = browser.web.Close();
+    release = true;
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
 }
 
 TEST(NavSchemes, OtherSchemesNeedARegisteredApplication) {
