@@ -1,6 +1,7 @@
 // The window's back/forward list, the stored history list, and the New Page dialog and command.
 #include "history.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,47 @@ bool SameResource(const std::string& a, const std::string& b) {
     return CUrl(a).IsSameResource(CUrl(b)) != 0;
 }
 
-std::vector<stored_history::Entry> ReadStoredHistory(CBaseApp* app) {
-    return stored_history::Read(
-        [app](const std::string& name) { return app->GetProfileString(kHistorySection, name.c_str()); });
-}
+// The profile section of the stored list, opened once for a whole read or rewrite.
+class HistorySection {
+public:
+    explicit HistorySection(const CWinApp& app) {
+        const std::string path = app.GetAppKeyPath() + "\\" + kHistorySection;
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                              nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
+            m_key = nullptr;
+        }
+    }
+    ~HistorySection() {
+        if (m_key) ::RegCloseKey(m_key);
+    }
+    HistorySection(const HistorySection&) = delete;
+    HistorySection& operator=(const HistorySection&) = delete;
+
+    std::string Get(const std::string& name) const {
+        if (!m_key) return {};
+        char text[kMaxValue] = {};
+        DWORD type = 0, size = sizeof text - 1;
+        if (::RegQueryValueExA(m_key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ) {
+            return {};
+        }
+        return std::string(text, ::strnlen(text, size));
+    }
+    // Values that cannot be written are not reported.
+    void Set(const std::string& name, const std::string& value) const {
+        if (m_key)
+            ::RegSetValueExA(m_key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1));
+    }
+    std::vector<stored_history::Entry> ReadAll() const {
+        return stored_history::Read([this](const std::string& name) { return Get(name); });
+    }
+
+private:
+    static constexpr DWORD kMaxValue = 4096;
+    HKEY m_key = nullptr;
+};
 
 void FillComboBar(CUrlComboBar* combo, const std::vector<stored_history::Entry>& entries) {
     if (!combo) return;
@@ -57,7 +95,7 @@ bool CNewPageDialog::OnInitDialog() {
     HWND combo = GetDlgItem(IDC_NEW_PAGE_URL);
     if (!combo) return true;
     if (CBaseApp* app = GetBaseApp()) {
-        for (const auto& entry : ReadStoredHistory(app))
+        for (const auto& entry : HistorySection(*app).ReadAll())
             ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.url.c_str()));
     }
     ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
@@ -98,7 +136,8 @@ void CWebDoc::UpdateHistoryList(std::string url) {
     CBaseApp* app = GetBaseApp();
     if (!app) return;
     CUrlComboBar* combo = app->GetUrlComboBar();
-    const std::vector<stored_history::Entry> stored = ReadStoredHistory(app);
+    const HistorySection section(*app);
+    const std::vector<stored_history::Entry> stored = section.ReadAll();
     if (url.empty()) {
         FillComboBar(combo, stored);
         return;
@@ -110,8 +149,8 @@ void CWebDoc::UpdateHistoryList(std::string url) {
     const auto entries = stored_history::PutOnTop(stored, url, title);
     for (size_t n = 0; n < entries.size(); ++n) {
         const int index = static_cast<int>(n);
-        app->WriteProfileString(kHistorySection, stored_history::UrlName(index).c_str(), entries[n].url);
-        app->WriteProfileString(kHistorySection, stored_history::TitleName(index).c_str(), entries[n].title);
+        section.Set(stored_history::UrlName(index), entries[n].url);
+        section.Set(stored_history::TitleName(index), entries[n].title);
     }
     FillComboBar(combo, entries);
     if (combo && combo->ComboWindow()) ::SendMessageA(combo->ComboWindow(), CB_SETCURSEL, 0, 0);
