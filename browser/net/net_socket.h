@@ -29,13 +29,6 @@ constexpr int kWsaHostNotFound = 11001;
 
 enum class NetPhase : int { Connect = 0, Close = 1, Send = 2, Receive = 3, Accept = 4 };
 
-// The result of the network warning dialog that asks for another try.
-constexpr int kNetWarningRetry = 1011;
-
-// Shows the network warning dialog (error text, host) over |parent|; its end code comes back.
-// The dialog belongs to the shell; this is the interface the socket layer calls.
-int RunNetWarningDialog(HWND parent, const std::string& errorText, const std::string& host);
-
 // The text of a WinSock code and the caption of a phase, from the resource library.
 std::string SocketErrorText(int code);
 std::string SocketPhaseText(NetPhase phase);
@@ -123,6 +116,7 @@ private:
     void FlushSend();
     void ReadLoop();
     void ResetConnection();
+    void HandleClose();
 
     HANDLE m_hLookupDone = nullptr;
     HANDLE m_hLookupReady = nullptr;
@@ -134,6 +128,7 @@ private:
     bool m_bInLoop = false;
     bool m_bReadLoop = false;
     bool m_bClosing = false;
+    bool m_bClosePending = false;
     const int* m_pIgnoredErrors = nullptr;
     sockaddr_in m_address{};
     std::string m_strHost;

@@ -96,6 +96,8 @@ public:
     bool IsNoData() const { return m_bNoData; }
     bool IsBackground() const { return m_bBackground; }
     int GetStartCount() const { return m_nStartCount; }
+    // Set for a network fetch, whose viewer makes the page current when it is made.
+    bool ActivatesPage() const { return m_bActivatePage; }
     const std::string& GetFilePath() const { return m_strFilePath; }
 
     // The received bytes, the header section included; viewers read them in place.
@@ -121,7 +123,10 @@ private:
     void CreateViewer();
     void LaunchHelper(bool failed);
     void EndOfData();
-    void ReadLocalFile();
+    // |refused|: a network page named a local file, which it may not open.
+    void ReadLocalFile(bool refused);
+    std::string ChooseSavePath(const std::string& name);
+    static std::string UniqueTempPath(const std::string& name);
     bool ReplayFromCache();
     void NotifyStatus(bool force);
     void TakeHeaderlessReply();

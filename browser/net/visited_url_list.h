@@ -36,9 +36,9 @@ private:
     // Walks the mapped file; a cut-off last record is cut away.
     bool Truncate(DWORD size);
 
-    CHandle m_mutex;
-    CHandle m_file;
-    CHandle m_mapping;
+    CNetHandle m_mutex;
+    CNetHandle m_file;
+    CNetHandle m_mapping;
     CMappedView m_view;
     DWORD m_size = 0;
     std::string m_path;

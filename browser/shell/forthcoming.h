@@ -46,8 +46,7 @@ extern CFormStateStore g_formStateStore;
 void NotifyTransferComplete(const std::string& text, int a, int b, int c, int d);
 void NotifyTransferFailed(const std::string& text, int value);
 
-// Navigation's neighbours. The visited-URL list of the process, as the transfer layer sets it up.
-void MarkUrlVisited(const char* url);
+// Navigation's neighbours.
 // ftp and gopher URLs: 0 not a valid URL of the scheme, 1 a directory, menu or text item that an
 // embedded object shows, 2 a file for the scheme's program.
 int ClassifyFtpUrl(const std::string& url);

@@ -13,6 +13,7 @@
 #include "base_app.h"
 #include "forthcoming.h"
 #include "helper_client_item.h"
+#include "net/net_services.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -114,6 +115,10 @@ std::string WriteHandOverFile(const CLSID& clsid, const std::string& url) {
         return {};
     }
     return path;
+}
+
+void MarkUrlVisited(const char* url) {
+    if (url) VisitedUrls().MarkVisited(url);
 }
 
 }  // namespace
@@ -249,8 +254,9 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& 
             EndLoadWithoutPage();
             return;
         }
-        // A network page has no viewer yet and makes itself current once it has one.
-        if (m_pPending && m_pPending->GetViewer()) ActivatePendingPage();
+        // A file or cached page has all its data already; a network page makes itself current
+        // once its viewer exists.
+        if (m_pPending && m_pPending->GetViewer() && !m_pPending->ActivatesPage()) ActivatePendingPage();
         return;
     }
 

@@ -8,6 +8,7 @@
 
 #include "dialog_kit.h"
 #include "framework/dialog.h"
+#include "net/net_dialogs.h"
 
 class CUrl;
 
@@ -27,16 +28,11 @@ private:
     const CUrl* m_pAsking;
 };
 
-// What the socket layer and the transfer call. The warning returns its end code (1011 retry);
-// the prompt returns true on OK, with the fields as typed (empty ones included).
-int RunNetWarningDialog(HWND parent, const std::string& errorText, const std::string& host);
-bool RunAuthDialog(HWND parent, const std::string& host, std::string& user, std::string& password);
-
 class CNetWarningDialog : public CDialog {
 public:
     // The end codes beside Cancel.
     static constexpr int kClose = 1010;
-    static constexpr int kRetry = 1011;
+    static constexpr int kRetry = kNetWarningRetry;
 
     CNetWarningDialog(const std::string& errorText, const std::string& host, CWnd* parent);
     bool OnInitDialog() override;

@@ -99,7 +99,7 @@ void CWebDoc::ActivatePendingPage() {
     }
     RefreshTitle();
     CContentViewer* viewer = m_pCurrent->GetViewer();
-    if (viewer && url && url->GetFragment()) {
+    if (viewer && url && url->GetFragment() && *url->GetFragment()) {
         viewer->GotoAnchor(url->GetFragment());
     } else if (m_bHistoryMove) {
         if (auto* view = dynamic_cast<CScrollView*>(GetFirstView()))

@@ -498,7 +498,7 @@ void CWebView::ShowContextMenu(int x, int y) {
         doc->m_strPropertiesType = image->GetTypeDescription();
         doc->m_strPropertiesSecurity = image->GetSecurityText();
         doc->m_nPropertiesTime = image->GetLastModified();
-        m_strPingHost = image->GetUrl()->GetHost();
+        m_strPingHost = image->GetUrl()->GetHost() ? image->GetUrl()->GetHost() : "";
         separatorBeforeSource = true;
     }
     if (link) {
@@ -506,7 +506,7 @@ void CWebView::ShowContextMenu(int x, int y) {
         doc->m_strPropertiesTitle = doc->m_strPropertiesType = doc->m_strPropertiesSecurity =
             LoadAppString(IDS_UNKNOWN);
         doc->m_nPropertiesTime = 0;
-        m_strPingHost = link->GetHost();
+        m_strPingHost = link->GetHost() ? link->GetHost() : "";
         ::InsertMenuA(popup, ID_PING_SITE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
         const std::string scheme = link->GetScheme();
         if (::lstrcmpiA(scheme.c_str(), "http") != 0 && ::lstrcmpiA(scheme.c_str(), "https") != 0) {

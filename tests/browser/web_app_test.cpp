@@ -44,8 +44,6 @@ void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
 }
 
 TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
-    // A blank start: the home page's host does not resolve here.
-    BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
     BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
     BrowserRegistry::SetString(kGeneral, "EmailAddress", "");
     BrowserRegistry::SetString(kGeneral, "UserName", "Kept Name");
@@ -83,6 +81,10 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     const auto extensions = BrowserRegistry::GetString(kGeneral, "ExtensionPath");
     ASSERT_TRUE(extensions);
     EXPECT_NE(GetFileAttributesA((*extensions + "\\Web\\Cache").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The home page's host does not resolve here: the network warning is cancelled.
+    HWND warning = web.WaitForDialog("Network Warning", 20000);
+    ASSERT_TRUE(warning);
+    BrowserProcess::PressButton(warning, IDCANCEL);
     ASSERT_TRUE(web.Close());
 
     // A value the user set to 0 survives the next start, and a deleted folder comes back.
@@ -96,6 +98,8 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "Cache Size"), 0u);
     EXPECT_NE(GetFileAttributesA(BrowserRegistry::GetString(kGeneral, "DownloadPath")->c_str()),
               INVALID_FILE_ATTRIBUTES);
+    if (HWND again_warning = again.WaitForDialog("Network Warning", 20000))
+        BrowserProcess::PressButton(again_warning, IDCANCEL);
     EXPECT_TRUE(again.Close());
 }
 
