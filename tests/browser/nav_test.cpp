@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <set>
@@ -94,9 +95,14 @@ TEST(NavHistory, PreviousAndNextWalkTheVisitedPagesAndANewPageCutsTheForwardPart
     browser.Type(d);
     ASSERT_TRUE(LastPageIs(d));
     // The list is now a, d: Next has nowhere to go, Previous leads to a.
+    HWND toolbar = browser.web.FindChild(TOOLBARCLASSNAMEA);
+    ASSERT_TRUE(toolbar);
+    auto enabled = [&](UINT id) { return browser.web.Send(TB_ISBUTTONENABLED, id, 0, toolbar) != 0; };
+    EXPECT_TRUE(WaitFor([&] { return !enabled(kCmdNext) && enabled(kCmdPrevious); }));
     browser.web.PostCommand(kCmdNext);
     browser.web.PostCommand(kCmdPrevious);
     EXPECT_TRUE(LastPageIs(a));
+    EXPECT_TRUE(WaitFor([&] { return enabled(kCmdNext) && !enabled(kCmdPrevious); }));
     browser.web.PostCommand(kCmdNext);
     EXPECT_TRUE(LastPageIs(d));
 
