@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -26,7 +27,10 @@ class HttpServer {
 public:
     using Handler = std::function<Reply(const std::string& request, int index)>;
 
-    explicit HttpServer(Handler handler) : m_handler(std::move(handler)) {
+    // |readDelayMs|: how long each connection waits before its request is read, so that the
+    // sender's buffers fill.
+    explicit HttpServer(Handler handler, int readDelayMs = 0)
+        : m_handler(std::move(handler)), m_readDelayMs(readDelayMs) {
         WSADATA data{};
         ::WSAStartup(MAKEWORD(2, 2), &data);
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -71,7 +75,13 @@ private:
         const auto at = request.find("Content-Length: ");
         if (at != std::string::npos) {
             size_t body = std::strtoul(request.c_str() + at + 16, nullptr, 10) + 2;  // and CR LF
-            while (body-- > 0 && ::recv(client, &byte, 1, 0) == 1) request += byte;
+            char block[16384];
+            while (body > 0) {
+                const int got = ::recv(client, block, static_cast<int>(std::min(body, sizeof block)), 0);
+                if (got <= 0) break;
+                request.append(block, static_cast<size_t>(got));
+                body -= static_cast<size_t>(got);
+            }
         }
         return request;
     }
@@ -80,6 +90,7 @@ private:
         for (int index = 0; !m_stop; ++index) {
             const SOCKET client = ::accept(m_listen, nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
+            if (m_readDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_readDelayMs));
             const std::string request = ReadRequest(client);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -115,6 +126,7 @@ private:
     }
 
     Handler m_handler;
+    int m_readDelayMs = 0;
     SOCKET m_listen = INVALID_SOCKET;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
