@@ -36,3 +36,12 @@
 #define IDI_ANIMATION_OVERLAY 150
 #define IDB_ABOUT_PICTURE 161
 #define IDB_ANIMATION 183
+
+// The network warning dialog.
+#define IDD_NET_WARNING 136
+#define IDS_NET_WARNING_CAPTION 32  // also the caption of connect-phase failures
+#define IDC_NET_WARNING_PING 1005
+#define IDC_NET_WARNING_ICON 1006
+#define IDC_NET_WARNING_TEXT 1007
+#define IDC_NET_WARNING_CLOSE 1010
+#define IDC_NET_WARNING_RETRY 1011
