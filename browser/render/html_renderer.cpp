@@ -217,6 +217,15 @@ void CHtmlRenderer::LayOut(HDC dc) {
     const std::string_view page = PageBytes();
     m_pLayout->Feed({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}, m_bDataComplete);
     PlaceNewControls();
+    const auto& colors = m_pLayout->Colors();
+    if (colors.backgroundSet && m_pOwner) {
+        const std::uint32_t page = colors.background;
+        const COLORREF colour = RGB((page >> 16) & 0xFF, (page >> 8) & 0xFF, page & 0xFF);
+        if (colour != m_pOwner->GetBackgroundColor()) {
+            m_pOwner->SetBackgroundColor(colour);
+            if (!m_bDone) InvalidateView(true);
+        }
+    }
 
     const int height = m_pLayout->DocumentHeight();
     if (!g_bPrinting && g_pWebView) {

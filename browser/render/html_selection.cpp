@@ -122,9 +122,11 @@ std::optional<TextPosition> HitTestPoint(const std::vector<HtmlDisplayItem>& ite
         if (item.x > x) return TextPosition{static_cast<int>(i), 0};
     }
     if (!extend) return std::nullopt;
+    // Past the items, the selection runs to the end of the last one, its last character
+    // included even when that is its only one.
     const auto& last = items.back();
     const int length = last.kind == ItemKind::Text ? last.length : 1;
-    return TextPosition{static_cast<int>(items.size()) - 1, std::max(length - 1, 0)};
+    return TextPosition{static_cast<int>(items.size()) - 1, length};
 }
 
 bool HtmlSelection::Present() const {
