@@ -64,7 +64,9 @@ CUrl::CUrl(const CUrl* base, const char* text) : CUrl(std::string(text ? text : 
     const size_t colon = relative.find(':');
     const bool hasScheme = colon != std::string::npos && colon > 1 && relative.find_first_of("/?#") > colon;
     if (hasScheme || !base || !base->IsValid()) return;
-    const std::string& root = base->GetText();
+    // A local page's URL may carry the backslashes of its path.
+    std::string root = base->GetText();
+    if (base->GetScheme() == "file") std::replace(root.begin(), root.end(), '\\', '/');
     const size_t authority = root.find("://");
     if (authority == std::string::npos) return;
     const size_t pathStart = std::min(root.find_first_of("/?#", authority + 3), root.size());

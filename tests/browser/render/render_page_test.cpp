@@ -95,7 +95,7 @@ TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     EXPECT_TRUE(WaitFor([&] {
         Click(30, 36);
         return CopyAll() == "second page";
-    }));
+    })) << lktest::WindowText(m_web.FindChild("Edit"));
     m_web.Close();
 }
 
