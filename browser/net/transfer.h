@@ -63,8 +63,11 @@ public:
     bool SaveBodyToFile(const std::string& path);
     bool HeadersComplete() const { return m_bHeadersComplete; }
     bool HasData() const { return !m_body.empty(); }
-    // The body received so far; it grows as data arrives.
-    std::string_view GetBody() const { return m_body; }
+    // The received bytes, viewers read them in place; here the body alone is kept.
+    const char* Buffer() const { return m_body.data(); }
+    int Length() const { return static_cast<int>(m_body.size()); }
+    int BodyOffset() const { return 0; }
+    int ContentLength() const { return static_cast<int>(m_body.size()); }
     void AppendBody(std::string_view data) { m_body.append(data); }
     bool IsFromCache() const { return false; }
     void SetBackgroundColor(COLORREF colour) { m_background = colour; }

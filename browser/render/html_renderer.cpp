@@ -18,6 +18,7 @@ namespace anchor_flag = web::render::anchor_flag;
 
 constexpr int kBaseIndentPoints = 12;
 constexpr int kFallbackIndent = 16;
+constexpr std::size_t kProgressStep = 100;
 
 // URL parts as text, whether the record gives them as strings or as possibly null pointers.
 std::string UrlPart(const std::string& part) {
@@ -66,7 +67,11 @@ CHtmlRenderer::~CHtmlRenderer() {
 // ---- what the layout asks
 
 std::string_view CHtmlRenderer::PageBytes() const {
-    return m_pOwner ? m_pOwner->GetBody() : std::string_view();
+    if (!m_pOwner || !m_pOwner->Buffer()) return {};
+    // The buffer moves as it grows, so the view is taken afresh for every use.
+    const int length = m_pOwner->Length(), body = m_pOwner->BodyOffset();
+    if (body < 0 || body > length) return {};
+    return {m_pOwner->Buffer() + body, static_cast<std::size_t>(length - body)};
 }
 
 std::string CHtmlRenderer::PageUrl() const {
@@ -217,6 +222,7 @@ void CHtmlRenderer::LayOut(HDC dc) {
     const std::string_view page = PageBytes();
     m_pLayout->Feed({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}, m_bDataComplete);
     PlaceNewControls();
+    ReportProgress();
     const auto& colors = m_pLayout->Colors();
     if (colors.backgroundSet && m_pOwner) {
         const std::uint32_t page = colors.background;
@@ -256,6 +262,17 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (CWebDoc* doc = ViewDocument()) doc->SetProgress(0, 0);
     if (g_nRunningTransfers > 0) --g_nRunningTransfers;
     if (m_pOwner) m_pOwner->SetStatus(3, false);
+}
+
+void CHtmlRenderer::ReportProgress() {
+    if (!m_pOwner || m_pOwner->IsFromCache() || m_bDone) return;
+    const int total = m_pOwner->ContentLength();
+    if (total <= 0) return;
+    // The position counts the headers too; it is reported each time it passes a multiple of 100.
+    const std::size_t position = m_pLayout->Cursor() + static_cast<std::size_t>(m_pOwner->BodyOffset());
+    if (position / kProgressStep == m_nLastProgress / kProgressStep) return;
+    m_nLastProgress = position;
+    if (CWebDoc* doc = ViewDocument()) doc->SetProgress(static_cast<int>(position), total);
 }
 
 void CHtmlRenderer::PlaceNewControls() {

@@ -148,6 +148,7 @@ private:
     void LayOut(HDC dc);
     void Paint(HDC dc);
     void PlaceNewControls();
+    void ReportProgress();
     int ScrollTop() const;
     RECT ClientRect() const;
     void InvalidateView(bool erase) const;
