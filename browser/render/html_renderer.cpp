@@ -58,6 +58,7 @@ CHtmlRenderer::CHtmlRenderer(CHttpTransfer* owner, Mode mode)
 }
 
 CHtmlRenderer::~CHtmlRenderer() {
+    *m_alive = false;
     if (m_pForms) m_pForms->SaveState();
     m_pForms.reset();
     if (m_hLinkRegion) ::DeleteObject(m_hLinkRegion);

@@ -193,4 +193,6 @@ private:
     bool m_bOverLink = false;
     bool m_bCaptured = false;
     std::vector<bool> m_activeAnchors;
+    // Cleared by the destructor, for calls that run a message loop and may outlive the page.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
