@@ -114,7 +114,20 @@ bool CUrl::IsSameResource(const CUrl& other) const {
 }
 
 CHttpTransfer::CHttpTransfer(std::unique_ptr<CUrl> url) : m_pUrl(std::move(url)) {}
+CHttpTransfer::CHttpTransfer(CUrl* url, int, CHttpTransfer* parent, int x, int y, int width, int height, int)
+    : m_pUrl(url), m_pParent(parent) {
+    m_x = x;
+    m_y = y;
+    m_nWidth = width;
+    m_nHeight = height;
+}
 CHttpTransfer::~CHttpTransfer() = default;
+
+void CHttpTransfer::SetPosition(int& x, int& y) {
+    m_x = x;
+    m_y = y;
+    x += m_nWidth;
+}
 
 void CHttpTransfer::SetViewer(std::unique_ptr<CContentViewer> viewer) {
     m_pViewer = std::move(viewer);
@@ -135,7 +148,7 @@ int CHttpTransfer::DrawBackground(HDC dc) {
 }
 
 void CHttpTransfer::GetRect(RECT& rect) {
-    rect = RECT{0, 0, 0, 0};
+    rect = RECT{m_x, m_y, m_x + m_nWidth, m_y + m_nHeight};
     if (m_pViewer) m_pViewer->GetBoundingRect(rect);
 }
 

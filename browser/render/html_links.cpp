@@ -345,15 +345,6 @@ std::string CHtmlRenderer::GetTextAtPoint(int x, int y) {
     return finish(web::render::WordAround(items, page, *hit));
 }
 
-CHttpTransfer* CHtmlRenderer::InlineObjectFromPoint(int, int) {
-    // Inline objects are the transfers of the transfer layer; a page has none until they exist.
-    return nullptr;
-}
-
-void CHtmlRenderer::SaveToDisk(int, int, int) {
-    // Only inline images and the background can be saved, and those need their transfers.
-}
-
 // ---- find
 
 void CHtmlRenderer::Find(FindRequest request) {

@@ -61,6 +61,7 @@ CHtmlRenderer::~CHtmlRenderer() {
     *m_alive = false;
     if (m_pForms) m_pForms->SaveState();
     m_pForms.reset();
+    DeleteInlineObjects();
     if (m_hLinkRegion) ::DeleteObject(m_hLinkRegion);
     if (m_hSelectionRegion) ::DeleteObject(m_hSelectionRegion);
 }
@@ -109,19 +110,6 @@ void CHtmlRenderer::OnTitle(std::string_view title) {
     m_bHasTitle = true;
     if (!m_bDone)
         if (CWebDoc* doc = ViewDocument()) doc->RefreshTitle();
-}
-
-void CHtmlRenderer::OnBackground(const std::string&) {
-    // Background images come with the inline transfers of the transfer layer.
-}
-
-std::optional<web::render::HtmlBox> CHtmlRenderer::OpenImage(int, const std::string&, int width, int height) {
-    // Until inline transfers exist an image shows as the box its tag asks for, or as nothing.
-    return web::render::HtmlBox{std::max(width, 0), std::max(height, 0)};
-}
-
-std::optional<web::render::HtmlBox> CHtmlRenderer::ImageSize(int) {
-    return web::render::HtmlBox{0, 0};
 }
 
 std::optional<web::render::HtmlControlBox> CHtmlRenderer::OpenControl(int slot, int form,
@@ -297,15 +285,6 @@ void CHtmlRenderer::GetBoundingRect(RECT& rect) {
 
 void CHtmlRenderer::SetScrollY(int y) {
     m_nPendingScroll = y;
-}
-
-void CHtmlRenderer::RealizePalette() {}
-
-void CHtmlRenderer::UncacheInlineObjects() {}
-
-void CHtmlRenderer::StopInlineTransfers() {
-    m_bDone = 1;
-    ClearActiveLinks(1);
 }
 
 // ---- view helpers

@@ -148,6 +148,11 @@ private:
     void LayOut(HDC dc);
     void Paint(HDC dc);
     void PlaceNewControls();
+    void DeleteInlineObjects();
+    CHttpTransfer* InlineTransfer(int index) const;
+    std::optional<web::render::HtmlBox> KnownSize(int index) const;
+    void PaintInlineObjects(HDC dc, int top, int bottom);
+    void AddToLinkRegion(const RECT& rect);
     void ReportProgress();
     int ScrollTop() const;
     RECT ClientRect() const;
@@ -168,6 +173,9 @@ private:
     std::unique_ptr<CHtmlFormControls> m_pForms;
     web::render::HtmlSelection m_selection;
     std::unique_ptr<CUrl> m_pBaseUrl;
+    // Inline objects by image index, and the BODY background; owned, deleted as transfers.
+    std::vector<CHttpTransfer*> m_inline;
+    CHttpTransfer* m_pBackground = nullptr;
     std::string m_strTitle;
     bool m_bHasTitle = false;
     bool m_bDataComplete = false;

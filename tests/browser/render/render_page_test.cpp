@@ -148,10 +148,10 @@ TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
     Open("<BODY BGCOLOR=\"#00c000\" TEXT=\"#ff0000\"><H1>MMMMMMMM</H1>");
     ASSERT_FALSE(CopyAll().empty());
     ClearClipboard();
-    Click(300, 300);  // away from the text: the selection goes
     int width = 0, height = 0;
     bool red = false, green = false;
     WaitFor([&] {
+        Click(300, 300);  // away from the text: the selection of Select All goes
         const auto pixels = m_web.Pixels(m_view, width, height);
         int reds = 0, greens = 0;
         for (const auto pixel : pixels) {
