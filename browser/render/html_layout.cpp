@@ -192,28 +192,32 @@ void HtmlLayout::BeginRun(std::size_t offset) {
     m_runStart = m_fitEnd = offset;
     m_runX = m_x;
     m_fitWidth = 0;
+    m_fitExact = true;
+    m_pieces = 0;
 }
 
 void HtmlLayout::WrapCheck(std::size_t offset) {
     if (offset <= m_fitEnd) return;
     // Only the new piece is measured: the run's width up to its last fitting word is known.
-    const int width = m_fitWidth + Measure(m_fitEnd, offset);
+    // Widths of pieces need not add up to the width of the whole, each being rounded on its
+    // own, so near the limit the run is measured whole, as it will be drawn.
+    int width = m_fitWidth + Measure(m_fitEnd, offset);
+    bool exact = m_fitEnd == m_runStart;
+    ++m_pieces;
+    if (!exact && std::abs(m_runX + width - RightLimit()) <= m_pieces + m_style.charWidth) {
+        width = Measure(m_runStart, offset);
+        exact = true;
+        m_pieces = 0;
+    }
     if (m_runX + width <= RightLimit()) {
         m_fitEnd = offset;
         m_fitWidth = width;
+        m_fitExact = exact;
         m_x = m_runX + width;
         Grow(m_style.lineHeight);
         return;
     }
-    if (m_fitEnd > m_runStart) {
-        HtmlDisplayItem item = NewItem(ItemKind::Text);
-        item.offset = static_cast<std::int32_t>(m_runStart);
-        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
-        item.x = m_runX;
-        item.width = m_fitWidth;
-        item.height = m_style.lineHeight;
-        AppendItem(item);
-    }
+    EmitRun();
     std::size_t wordStart = m_fitEnd;
     if (wordStart < offset && m_text[wordStart] == ' ') ++wordStart;
     const int wordWidth = Measure(wordStart, offset);
@@ -223,23 +227,32 @@ void HtmlLayout::WrapCheck(std::size_t offset) {
     m_runX = m_leftMargin;
     m_fitEnd = offset;
     m_fitWidth = wordWidth;
+    m_fitExact = true;
+    m_pieces = 0;
     m_x = m_leftMargin + wordWidth;
     Grow(m_style.lineHeight);
 }
 
+// The run up to its last fitting word becomes an item, measured whole.
+void HtmlLayout::EmitRun() {
+    if (m_fitEnd <= m_runStart) return;
+    HtmlDisplayItem item = NewItem(ItemKind::Text);
+    item.offset = static_cast<std::int32_t>(m_runStart);
+    item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
+    item.x = m_runX;
+    item.width = m_fitExact ? m_fitWidth : Measure(m_runStart, m_fitEnd);
+    item.height = m_style.lineHeight;
+    AppendItem(item);
+    m_x = m_runX + item.width;
+}
+
 void HtmlLayout::EndRun(std::size_t offset) {
     WrapCheck(offset);
-    if (m_fitEnd > m_runStart) {
-        HtmlDisplayItem item = NewItem(ItemKind::Text);
-        item.offset = static_cast<std::int32_t>(m_runStart);
-        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
-        item.x = m_runX;
-        item.width = m_fitWidth;
-        item.height = m_style.lineHeight;
-        AppendItem(item);
-    }
+    EmitRun();
     m_runStart = m_fitEnd = offset;
     m_fitWidth = 0;
+    m_fitExact = true;
+    m_pieces = 0;
 }
 
 void HtmlLayout::AddSpace() {
