@@ -2,6 +2,7 @@
 // the page, so that a paint costs by what is visible and not by the length of the page.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "gdi_text_metrics.h"
 #include "html_renderer.h"
@@ -48,6 +49,27 @@ std::size_t FirstPainted(const std::vector<HtmlDisplayItem>& items, std::size_t 
         if ((items[first].flags & item_flag::kNewLine) && ++lines == 2) break;
     }
     return first;
+}
+
+// Draws text with its characters where the measurement put them, so that the text ends where
+// the layout placed the next item: at small sizes the drawn and the measured advances differ.
+void DrawRun(HDC dc, int x, int y, std::string_view text, UINT options = 0, const RECT* rect = nullptr) {
+    const int count = static_cast<int>(text.size());
+    if (count == 0) {
+        if (rect) ::ExtTextOutA(dc, x, y, options, rect, "", 0, nullptr);
+        return;
+    }
+    std::vector<INT> extents(text.size()), advances(text.size());
+    SIZE size{};
+    // Without a fit count the extents of all the characters come back.
+    if (!::GetTextExtentExPointA(dc, text.data(), count, 0, nullptr, extents.data(), &size)) {
+        ::ExtTextOutA(dc, x, y, options, rect, text.data(), static_cast<UINT>(count), nullptr);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        advances[static_cast<std::size_t>(i)] =
+            extents[static_cast<std::size_t>(i)] - (i ? extents[static_cast<std::size_t>(i - 1)] : 0);
+    ::ExtTextOutA(dc, x, y, options, rect, text.data(), static_cast<UINT>(count), advances.data());
 }
 
 }  // namespace
@@ -119,7 +141,7 @@ void CHtmlRenderer::Paint(HDC dc) {
             if (const auto range = m_selection.ItemRange(items, page, static_cast<int>(i))) {
                 m_pMetrics->Select(FontOf(item));
                 ::SetTextColor(dc, ItemColor(item));
-                ::TextOutA(dc, item.x, item.y, text.data(), static_cast<int>(text.size()));
+                DrawRun(dc, item.x, item.y, text);
                 const int left =
                     m_pMetrics->Width(FontOf(item), text.substr(0, static_cast<std::size_t>(range->first)));
                 int right =
@@ -131,8 +153,7 @@ void CHtmlRenderer::Paint(HDC dc) {
                                               static_cast<std::size_t>(range->last - range->first));
                 ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
                 ::SetBkColor(dc, ::GetSysColor(COLOR_HIGHLIGHT));
-                ::ExtTextOutA(dc, selected.left, item.y, ETO_OPAQUE | ETO_CLIPPED, &selected, part.data(),
-                              static_cast<UINT>(part.size()), nullptr);
+                DrawRun(dc, selected.left, item.y, part, ETO_OPAQUE | ETO_CLIPPED, &selected);
                 ::SetBkColor(dc, PageBackground());
                 HRGN piece = ::CreateRectRgn(selected.left, selected.top, selected.right, selected.bottom);
                 ::CombineRgn(m_hSelectionRegion, m_hSelectionRegion, piece, RGN_OR);
@@ -146,7 +167,7 @@ void CHtmlRenderer::Paint(HDC dc) {
             case ItemKind::Char:
                 m_pMetrics->Select(FontOf(item));
                 ::SetTextColor(dc, ItemColor(item));
-                ::TextOutA(dc, item.x, item.y, text.data(), static_cast<int>(text.size()));
+                DrawRun(dc, item.x, item.y, text);
                 linkRect(item);
                 break;
             case ItemKind::ListNumber: {
