@@ -1,5 +1,7 @@
 #include "web_doc.h"
 
+#include "appearance_page.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,6 +56,11 @@ CWebDoc::CWebDoc() {
     SetExtent(kExtentWidth, kExtentHeight);
     m_bAlwaysAsk = 0;
     m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
+    m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
+}
+
+void CWebDoc::OnViewOptions() {
+    RunOptionsSheet(GetActiveFrame());
 }
 
 CWebDoc::~CWebDoc() {

@@ -54,6 +54,7 @@ public:
     int OnUrlEntered(const std::string& text);
     void OnUrlCancelled();
     void OnFileClose();
+    void OnViewOptions();
     void PushHistory();
     void UpdateHistoryList(const std::string& url);
 
