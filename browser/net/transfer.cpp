@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <vector>
 
 #include "render/content_viewer.h"
 
@@ -56,6 +57,53 @@ CUrl::CUrl(const std::string& text) {
     }
     m_strText = t;
     m_bValid = true;
+}
+
+CUrl::CUrl(const CUrl* base, const char* text) : CUrl(std::string(text ? text : "")) {
+    const std::string relative = text ? text : "";
+    const size_t colon = relative.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 1 && relative.find_first_of("/?#") > colon;
+    if (hasScheme || !base || !base->IsValid()) return;
+    const std::string& root = base->GetText();
+    const size_t authority = root.find("://");
+    if (authority == std::string::npos) return;
+    const size_t pathStart = std::min(root.find_first_of("/?#", authority + 3), root.size());
+    const std::string origin = root.substr(0, pathStart);
+    const size_t tail = std::min(root.find_first_of("?#", pathStart), root.size());
+    std::string joined;
+    if (relative.rfind("//", 0) == 0) {
+        joined = root.substr(0, authority + 1) + relative;
+    } else if (relative.empty() || relative[0] == '#') {
+        joined = root.substr(0, std::min(root.find('#'), root.size())) + relative;
+    } else if (relative[0] == '?') {
+        joined = root.substr(0, tail) + relative;
+    } else if (relative[0] == '/') {
+        joined = origin + relative;
+    } else {
+        const std::string path = root.substr(pathStart, tail - pathStart);
+        joined = origin + path.substr(0, path.rfind('/') + 1) + relative;
+    }
+    // Dot segments of the path go; a query or fragment is left as it stands.
+    const size_t end = std::min(joined.find_first_of("?#", origin.size()), joined.size());
+    std::vector<std::string> segments;
+    size_t at = origin.size();
+    while (at < end) {
+        size_t next = joined.find('/', at + 1);
+        if (next == std::string::npos || next > end) next = end;
+        const std::string segment = joined.substr(at + 1, next - at - 1);
+        if (segment == "..") {
+            if (!segments.empty()) segments.pop_back();
+            if (next == end) segments.push_back("");
+        } else if (segment == ".") {
+            if (next == end) segments.push_back("");
+        } else {
+            segments.push_back(segment);
+        }
+        at = next;
+    }
+    std::string path;
+    for (const auto& segment : segments) path += "/" + segment;
+    *this = CUrl(joined.substr(0, origin.size()) + path + joined.substr(end));
 }
 
 bool CUrl::IsSameResource(const CUrl& other) const {

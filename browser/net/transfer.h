@@ -6,12 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CContentViewer;
 
 class CUrl {
 public:
     explicit CUrl(const std::string& text);
+    // A text relative to the base's URL.
+    CUrl(const CUrl* base, const char* text);
     bool IsValid() const { return m_bValid; }
     const std::string& GetText() const { return m_strText; }
     const std::string& GetScheme() const { return m_strScheme; }
@@ -60,6 +63,11 @@ public:
     bool SaveBodyToFile(const std::string& path);
     bool HeadersComplete() const { return m_bHeadersComplete; }
     bool HasData() const { return !m_body.empty(); }
+    // The body received so far; it grows as data arrives.
+    std::string_view GetBody() const { return m_body; }
+    void AppendBody(std::string_view data) { m_body.append(data); }
+    bool IsFromCache() const { return false; }
+    void SetBackgroundColor(COLORREF colour) { m_background = colour; }
 
 protected:
     std::unique_ptr<CUrl> m_pUrl;

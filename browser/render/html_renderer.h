@@ -174,6 +174,8 @@ private:
     bool m_bCompletedOnce = false;
     int m_nPendingScroll = -1;
     std::size_t m_nPlacedControls = 0;
+    int m_nScrollHeight = -1;
+    std::optional<web::render::TextPosition> m_findPosition;
     std::size_t m_nLastProgress = 0;
     int m_nClientWidth = 0;
 

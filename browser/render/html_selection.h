@@ -68,11 +68,12 @@ struct FindMatch {
     TextPosition end;    // last character
 };
 
-// Searches the text and character items for the query, from `from` (inclusive) onwards or
-// backwards; a space in the query matches a collapsed space, a line wrap or the space-follows
-// flag between items. Nothing when the items are used up.
+// Searches the text and character items for the query, after (or, backwards, before) the
+// previous match's start, else from the first (or last) character. Every start is tried; a
+// space in the query matches a space, a line wrap or the space-follows flag between items.
+// Nothing when the items are used up.
 std::optional<FindMatch> FindInItems(const std::vector<HtmlDisplayItem>& items, std::string_view page,
-                                     const FindQuery& query, std::optional<TextPosition> from);
+                                     const FindQuery& query, std::optional<TextPosition> previous);
 
 // The word, bracketed URL or whole link around a position, for the context menu.
 std::optional<FindMatch> WordAround(const std::vector<HtmlDisplayItem>& items, std::string_view page,

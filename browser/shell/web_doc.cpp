@@ -11,6 +11,7 @@
 #include "net/transfer.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
+#include "render/local_page.h"
 #include "resource_ids.h"
 #include "toolbars/tool_bar_array.h"
 #include "utilities.h"
@@ -94,7 +95,14 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool, const std::string&, bool
         if (CUrlComboBar* combo = app->GetUrlComboBar()) combo->SetText(url->GetText());
         app->WriteProfileString(kHistorySection, "LastWebURL", url->GetText());
     }
-    // Fetching belongs to the transfer layer; until it answers, the load ends without a page.
+    // A local file is shown from disk; fetching belongs to the transfer layer, and until it
+    // answers, other loads end without a page.
+    if (auto page = OpenLocalPage(*url)) {
+        m_pPending = std::move(page);
+        ActivatePendingPage();
+        if (m_pCurrent) DeliverLocalPage(*m_pCurrent);
+        return;
+    }
     EndLoadWithoutPage();
     RefreshTitle();
 }

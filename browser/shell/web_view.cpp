@@ -172,6 +172,8 @@ CWebView::CWebView() {
     m_commands.On(ID_LINK_CONNECT, this, &CWebView::OnConnect).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_LINK_SEPARATE_CONNECT, this, &CWebView::OnSeparateConnect)
         .EnabledIf(&CWebView::HasViewer);
+    m_commands.On(ID_EDIT_COPY, this, &CWebView::OnEditCopy).EnabledIf(&CWebView::CanCopy);
+    m_commands.On(ID_EDIT_SELECT_ALL, this, &CWebView::OnSelectAll).EnabledIf(&CWebView::HasViewer);
     m_messages.OnRange(WM_COMMAND, WM_COMMAND, this, &CWebView::OnControlCommand);
 
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
@@ -758,6 +760,26 @@ void CWebView::OnSaveImage() {
 
 void CWebView::OnSaveBackground() {
     if (CContentViewer* viewer = Viewer()) viewer->SaveToDisk(m_ptClick.x, m_ptClick.y, 1);
+}
+
+bool CWebView::CanCopy() const {
+    CContentViewer* viewer = Viewer();
+    return viewer && (viewer->GetFocusedControl() || viewer->HasSelection());
+}
+
+void CWebView::OnEditCopy() {
+    CContentViewer* viewer = Viewer();
+    if (!viewer) return;
+    // A form field with the focus copies its own text.
+    if (HWND field = viewer->GetFocusedControl()) {
+        ::SendMessageA(field, WM_COPY, 0, 0);
+        return;
+    }
+    viewer->CopySelection();
+}
+
+void CWebView::OnSelectAll() {
+    if (CContentViewer* viewer = Viewer()) viewer->SelectAll();
 }
 
 LRESULT CWebView::OnPopupClosed(WPARAM, LPARAM) {

@@ -1,0 +1,125 @@
+// Pages shown by the real web.exe: what Select All and Copy put on the clipboard, where a click
+// on a link leads, and the colours a page asks for.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "browser_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using lktest::BrowserProcess;
+using lktest::BrowserRegistry;
+using lktest::WaitFor;
+
+constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642;
+constexpr int kPageViewId = 0xE900;
+
+std::string ClipboardText() {
+    std::string text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            text = bytes;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void ClearClipboard() {
+    if (!::OpenClipboard(nullptr)) return;
+    ::EmptyClipboard();
+    ::CloseClipboard();
+}
+
+void WritePage(const std::string& path, const std::string& html) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+class RenderPage : public ::testing::Test {
+protected:
+    void Open(const std::string& html, const std::string& name = "page.html") {
+        WritePage(m_dir / name, html);
+        BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+        ASSERT_TRUE(m_web.Start("\"" + (m_dir / name) + "\""));
+        ASSERT_TRUE(m_web.MainWindow());
+        m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
+        ASSERT_TRUE(m_view);
+    }
+    // Select All and Copy, repeated until the page has arrived and something was copied.
+    std::string CopyAll() {
+        std::string text;
+        WaitFor([&] {
+            m_web.PostCommand(kCmdSelectAll);
+            m_web.PostCommand(kCmdCopy);
+            m_web.Send(WM_NULL);
+            text = ClipboardText();
+            return !text.empty();
+        });
+        return text;
+    }
+    void Click(int x, int y) {
+        const LPARAM at = MAKELPARAM(x, y);
+        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+    }
+
+    lktest::TempDir m_dir;
+    BrowserProcess m_web;
+    HWND m_view = nullptr;
+};
+
+TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
+    ClearClipboard();
+    Open("<TITLE>T</TITLE>a &lt;b&gt; &copy<P>c");
+    EXPECT_EQ(CopyAll(), "a <b> \xA9\r\nc");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
+    WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
+    ClearClipboard();
+    Open("<H1><A HREF=\"next.html\">NEXT LINK</A></H1>");
+    ASSERT_EQ(CopyAll(), "NEXT LINK");
+    ClearClipboard();
+    // The heading starts at the margin, 16 pixels in, after a paragraph space of 16 pixels.
+    EXPECT_TRUE(WaitFor([&] {
+        Click(30, 36);
+        return CopyAll() == "second page";
+    }));
+    m_web.Close();
+}
+
+TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
+    Open("<BODY BGCOLOR=\"#00c000\" TEXT=\"#ff0000\"><H1>MMMMMMMM</H1>");
+    ASSERT_FALSE(CopyAll().empty());
+    ClearClipboard();
+    Click(300, 300);  // away from the text: the selection goes
+    int width = 0, height = 0;
+    bool red = false, green = false;
+    WaitFor([&] {
+        const auto pixels = m_web.Pixels(m_view, width, height);
+        int reds = 0, greens = 0;
+        for (const auto pixel : pixels) {
+            reds += pixel == 0xFF0000;
+            greens += pixel == 0x00C000;
+        }
+        red = reds > 100;
+        green = greens > static_cast<int>(pixels.size()) / 2;
+        return red && green;
+    });
+    EXPECT_TRUE(green) << "background";
+    EXPECT_TRUE(red) << "text";
+    m_web.Close();
+}
+
+}  // namespace
