@@ -32,7 +32,5 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
 void RunPingDialog(const std::string&) {}
 void SslStirRandom(unsigned) {}
-CFormStateStore g_formStateStore;
-void CFormStateStore::Clear() {}
 void NotifyTransferComplete(const std::string&, int, int, int, int) {}
 void NotifyTransferFailed(const std::string&, int) {}
