@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "html_renderer.h"
 #include "html_tokenizer.h"
-#include "net/url.h"
+#include "net/transfer.h"
 #include "shell/resource_ids.h"
 #include "shell/utilities.h"
 #include "shell/web_doc.h"
@@ -92,9 +93,16 @@ std::string WindowString(HWND window) {
     return text;
 }
 
+// A URL part as text, whether the record keeps it as a string or as a possibly null pointer.
+std::string PartText(const std::string& part) {
+    return part;
+}
+[[maybe_unused]] std::string PartText(const char* part) {
+    return part ? std::string(part) : std::string();
+}
+
 bool IsSecureScheme(const CUrl& url) {
-    const char* scheme = url.GetScheme();
-    return scheme && ::lstrcmpiA(scheme, "https") == 0;
+    return ::lstrcmpiA(PartText(url.GetScheme()).c_str(), "https") == 0;
 }
 
 CWebDoc* ActiveDocument() {
