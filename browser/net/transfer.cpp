@@ -64,7 +64,9 @@ CUrl::CUrl(const CUrl* base, const char* text) : CUrl(std::string(text ? text : 
     const size_t colon = relative.find(':');
     const bool hasScheme = colon != std::string::npos && colon > 1 && relative.find_first_of("/?#") > colon;
     if (hasScheme || !base || !base->IsValid()) return;
-    const std::string& root = base->GetText();
+    // A local page's URL may carry the backslashes of its path.
+    std::string root = base->GetText();
+    if (base->GetScheme() == "file") std::replace(root.begin(), root.end(), '\\', '/');
     const size_t authority = root.find("://");
     if (authority == std::string::npos) return;
     const size_t pathStart = std::min(root.find_first_of("/?#", authority + 3), root.size());
@@ -112,7 +114,20 @@ bool CUrl::IsSameResource(const CUrl& other) const {
 }
 
 CHttpTransfer::CHttpTransfer(std::unique_ptr<CUrl> url) : m_pUrl(std::move(url)) {}
+CHttpTransfer::CHttpTransfer(CUrl* url, int, CHttpTransfer* parent, int x, int y, int width, int height, int)
+    : m_pUrl(url), m_pParent(parent) {
+    m_x = x;
+    m_y = y;
+    m_nWidth = width;
+    m_nHeight = height;
+}
 CHttpTransfer::~CHttpTransfer() = default;
+
+void CHttpTransfer::SetPosition(int& x, int& y) {
+    m_x = x;
+    m_y = y;
+    x += m_nWidth;
+}
 
 void CHttpTransfer::SetViewer(std::unique_ptr<CContentViewer> viewer) {
     m_pViewer = std::move(viewer);
@@ -133,7 +148,7 @@ int CHttpTransfer::DrawBackground(HDC dc) {
 }
 
 void CHttpTransfer::GetRect(RECT& rect) {
-    rect = RECT{0, 0, 0, 0};
+    rect = RECT{m_x, m_y, m_x + m_nWidth, m_y + m_nHeight};
     if (m_pViewer) m_pViewer->GetBoundingRect(rect);
 }
 

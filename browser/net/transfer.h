@@ -31,9 +31,27 @@ private:
 // The process-wide count of the current page's running transfers.
 extern int g_nRunningTransfers;
 
+class CHttpTransfer;
+// Owners hold transfers through this.
+using CTransferPtr = std::unique_ptr<CHttpTransfer>;
+
+enum class StartMode : int { Page = 3, Inline = 5 };
+
 class CHttpTransfer {
 public:
     explicit CHttpTransfer(std::unique_ptr<CUrl> url);
+    // An inline object of |parent|'s page at (x, y) with the page's size (0 when unknown).
+    CHttpTransfer(CUrl* url, int mode, CHttpTransfer* parent, int x, int y, int width, int height,
+                  int background);
+    // Nothing is fetched here: the transfer layer does that.
+    void Start() {}
+    // The size is what the page gave; an object of no given size shows as nothing.
+    int IsSizeUnknown() { return 0; }
+    // Places the object at (x, y) and moves x past it.
+    void SetPosition(int& x, int& y);
+    int GetState() const { return m_nState; }
+    CHttpTransfer* GetParent() const { return m_pParent; }
+    int m_x = 0, m_y = 0, m_nWidth = 0, m_nHeight = 0;
     virtual ~CHttpTransfer();
     CHttpTransfer(const CHttpTransfer&) = delete;
     CHttpTransfer& operator=(const CHttpTransfer&) = delete;
@@ -63,8 +81,11 @@ public:
     bool SaveBodyToFile(const std::string& path);
     bool HeadersComplete() const { return m_bHeadersComplete; }
     bool HasData() const { return !m_body.empty(); }
-    // The body received so far; it grows as data arrives.
-    std::string_view GetBody() const { return m_body; }
+    // The received bytes, viewers read them in place; here the body alone is kept.
+    const char* Buffer() const { return m_body.data(); }
+    int Length() const { return static_cast<int>(m_body.size()); }
+    int BodyOffset() const { return 0; }
+    int ContentLength() const { return static_cast<int>(m_body.size()); }
     void AppendBody(std::string_view data) { m_body.append(data); }
     bool IsFromCache() const { return false; }
     void SetBackgroundColor(COLORREF colour) { m_background = colour; }
@@ -79,4 +100,6 @@ protected:
     COLORREF m_background = RGB(255, 255, 255);
     bool m_bVisible = false;
     bool m_bHeadersComplete = false;
+    int m_nState = 0;
+    CHttpTransfer* m_pParent = nullptr;
 };

@@ -261,15 +261,9 @@ CFormButton::CFormButton(int form, int slot, std::string name, bool reset, std::
 CFormCheckBox::CFormCheckBox(int form, int slot, FormKind kind, std::string name, bool checked,
                              std::string value, HWND view, const COLORREF* pageColor)
     : CFormElement(form, slot, kind, std::move(name), std::move(value)), m_bInitial(checked) {
-    std::unique_ptr<CWnd> button;
-    DWORD style = WS_CHILD | WS_TABSTOP;
-    if (kind == FormKind::Radio && pageColor) {
-        button = std::make_unique<CPageColorButton>(*pageColor);
-        style |= BS_RADIOBUTTON;
-    } else {
-        button = std::make_unique<CWnd>();
-        style |= BS_AUTOCHECKBOX;
-    }
+    // Both kinds stand on the page without a box of the dialog colour around them.
+    std::unique_ptr<CWnd> button = std::make_unique<CPageColorButton>(pageColor);
+    const DWORD style = WS_CHILD | WS_TABSTOP | (kind == FormKind::Radio ? BS_RADIOBUTTON : BS_AUTOCHECKBOX);
     if (button->CreateEx(0, "BUTTON", "", style, 0, 0, kBoxSide, kBoxSide, view, ControlId(slot))) {
         ::SendMessageA(button->m_hWnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
         m_pWnd = std::move(button);
@@ -535,7 +529,7 @@ std::unique_ptr<CFormElement> CPageFormControls::MakeInput(int slot, int form, c
             }
         }
         return std::make_unique<CFormCheckBox>(form, slot, FormKind::Radio, name, checked, value, view,
-                                               &m_pageColor);
+                                               m_pageColor);
     }
     // TEXT, PASSWORD and every other type.
     CFormTextField::Options options;

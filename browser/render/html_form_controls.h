@@ -121,7 +121,7 @@ private:
 class CFormCheckBox : public CFormElement {
 public:
     CFormCheckBox(int form, int slot, web::render::FormKind kind, std::string name, bool checked,
-                  std::string value, HWND view, const COLORREF* pageColor);
+                  std::string value, HWND view, const COLORREF& pageColor);
     void Reset() override;
     bool IsChecked() const;
     void SetChecked(bool on, bool initialToo = false);

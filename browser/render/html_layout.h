@@ -84,6 +84,7 @@ private:
     void BeginRun(std::size_t offset) override;
     void WrapCheck(std::size_t offset) override;
     void EndRun(std::size_t offset) override;
+    void EmitRun();
     void AddSpace() override;
     void AddChar(std::uint8_t code) override;
     void Tab() override;
@@ -165,6 +166,9 @@ private:
     std::size_t m_fitEnd = 0;
     int m_runX = 0;
     int m_fitWidth = 0;
+    // Pieces measured on their own since the run was last measured whole.
+    int m_pieces = 0;
+    bool m_fitExact = true;
 
     int m_x = 0, m_lineTop = 0, m_contentBottom = 0, m_lineStartY = 0, m_baseline = 0;
     int m_leftMargin = 0, m_rightMargin = 0, m_leftFloatMargin = 0, m_rightFloatMargin = 0;

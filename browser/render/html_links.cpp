@@ -9,6 +9,7 @@
 #include "shell/utilities.h"
 #include "shell/web_doc.h"
 #include "shell/web_view.h"
+#include "text_drag_source.h"
 
 namespace {
 
@@ -141,6 +142,19 @@ void CHtmlRenderer::OnMouseMove(int x, int y) {
         const bool inside = x >= m_ptPress.x - dragWidth / 2 && x <= m_ptPress.x + dragWidth &&
                             y >= m_ptPress.y - dragHeight / 2 && y <= m_ptPress.y + dragHeight;
         if (inside) return;
+        if (m_selection.Present() && ::PtInRegion(m_hSelectionRegion, m_ptPress.x, m_ptPress.y)) {
+            // The drag loop pumps messages, and the page may go meanwhile: what the drag needs
+            // is copied first, and the renderer is touched afterwards only if it still exists.
+            const std::string text = m_selection.Text(m_pLayout->Items(), PageBytes());
+            const std::shared_ptr<bool> alive = m_alive;
+            const bool dropped = DragPageText(text);
+            if (!*alive) return;
+            if (dropped) {
+                m_mouse = MouseState::Idle;
+                ClearActiveLinks(1);
+            }
+            return;
+        }
         m_mouse = MouseState::Selecting;
         m_ptCurrent = POINT{x, y};
         if (m_hViewWnd && !m_bCaptured) {
@@ -329,15 +343,6 @@ std::string CHtmlRenderer::GetTextAtPoint(int x, int y) {
         return finish(web::render::FindMatch{{first, 0}, {last, std::max(length - 1, 0)}});
     }
     return finish(web::render::WordAround(items, page, *hit));
-}
-
-CHttpTransfer* CHtmlRenderer::InlineObjectFromPoint(int, int) {
-    // Inline objects are the transfers of the transfer layer; a page has none until they exist.
-    return nullptr;
-}
-
-void CHtmlRenderer::SaveToDisk(int, int, int) {
-    // Only inline images and the background can be saved, and those need their transfers.
 }
 
 // ---- find

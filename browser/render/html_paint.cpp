@@ -52,6 +52,10 @@ std::size_t FirstPainted(const std::vector<HtmlDisplayItem>& items, std::size_t 
 
 }  // namespace
 
+void CHtmlRenderer::AddToLinkRegion(const RECT& rect) {
+    AddRect(m_hLinkRegion, rect.left, rect.top, rect.right, rect.bottom);
+}
+
 COLORREF CHtmlRenderer::ItemColor(const HtmlDisplayItem& item) const {
     if (g_bPrinting) return RGB(0, 0, 0);
     const auto& colors = m_pLayout->Colors();
@@ -95,6 +99,7 @@ void CHtmlRenderer::Paint(HDC dc) {
     const std::size_t end = std::min(m_pLayout->PaintableEnd(), items.size());
     const int margin = 5 * m_pMetrics->StandardPointSize();
     const int bandBottom = scroll + clientHeight + margin;
+    PaintInlineObjects(dc, scroll, bandBottom);
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldBack = ::SetBkColor(dc, PageBackground());
     const COLORREF oldText = ::GetTextColor(dc);
@@ -176,9 +181,7 @@ void CHtmlRenderer::Paint(HDC dc) {
                 }
                 break;
             }
-            case ItemKind::Image:
-                if (item.flags & item_flag::kLink) linkRect(item);
-                break;
+            case ItemKind::Image:  // drawn with the inline objects
             case ItemKind::Control: break;
         }
     }
@@ -188,13 +191,4 @@ void CHtmlRenderer::Paint(HDC dc) {
     ::SetBkMode(dc, oldMode);
     if (g_bPrinting) ::SelectClipRgn(dc, nullptr);
     ::SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
-}
-
-int CHtmlRenderer::DrawBackground(HDC) {
-    // A background image comes with the inline transfers; the view fills the page colour.
-    return 0;
-}
-
-int CHtmlRenderer::HasBackground() {
-    return 0;
 }

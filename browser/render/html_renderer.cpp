@@ -18,6 +18,7 @@ namespace anchor_flag = web::render::anchor_flag;
 
 constexpr int kBaseIndentPoints = 12;
 constexpr int kFallbackIndent = 16;
+constexpr std::size_t kProgressStep = 100;
 
 // URL parts as text, whether the record gives them as strings or as possibly null pointers.
 std::string UrlPart(const std::string& part) {
@@ -57,8 +58,10 @@ CHtmlRenderer::CHtmlRenderer(CHttpTransfer* owner, Mode mode)
 }
 
 CHtmlRenderer::~CHtmlRenderer() {
+    *m_alive = false;
     if (m_pForms) m_pForms->SaveState();
     m_pForms.reset();
+    DeleteInlineObjects();
     if (m_hLinkRegion) ::DeleteObject(m_hLinkRegion);
     if (m_hSelectionRegion) ::DeleteObject(m_hSelectionRegion);
 }
@@ -66,7 +69,11 @@ CHtmlRenderer::~CHtmlRenderer() {
 // ---- what the layout asks
 
 std::string_view CHtmlRenderer::PageBytes() const {
-    return m_pOwner ? m_pOwner->GetBody() : std::string_view();
+    if (!m_pOwner || !m_pOwner->Buffer()) return {};
+    // The buffer moves as it grows, so the view is taken afresh for every use.
+    const int length = m_pOwner->Length(), body = m_pOwner->BodyOffset();
+    if (body < 0 || body > length) return {};
+    return {m_pOwner->Buffer() + body, static_cast<std::size_t>(length - body)};
 }
 
 std::string CHtmlRenderer::PageUrl() const {
@@ -103,19 +110,6 @@ void CHtmlRenderer::OnTitle(std::string_view title) {
     m_bHasTitle = true;
     if (!m_bDone)
         if (CWebDoc* doc = ViewDocument()) doc->RefreshTitle();
-}
-
-void CHtmlRenderer::OnBackground(const std::string&) {
-    // Background images come with the inline transfers of the transfer layer.
-}
-
-std::optional<web::render::HtmlBox> CHtmlRenderer::OpenImage(int, const std::string&, int width, int height) {
-    // Until inline transfers exist an image shows as the box its tag asks for, or as nothing.
-    return web::render::HtmlBox{std::max(width, 0), std::max(height, 0)};
-}
-
-std::optional<web::render::HtmlBox> CHtmlRenderer::ImageSize(int) {
-    return web::render::HtmlBox{0, 0};
 }
 
 std::optional<web::render::HtmlControlBox> CHtmlRenderer::OpenControl(int slot, int form,
@@ -221,6 +215,7 @@ void CHtmlRenderer::LayOut(HDC dc) {
     const std::string_view page = PageBytes();
     m_pLayout->Feed({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}, m_bDataComplete);
     PlaceNewControls();
+    ReportProgress();
     const auto& colors = m_pLayout->Colors();
     if (colors.backgroundSet && m_pOwner) {
         const std::uint32_t page = colors.background;
@@ -262,6 +257,17 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (m_pOwner) m_pOwner->SetStatus(3, false);
 }
 
+void CHtmlRenderer::ReportProgress() {
+    if (!m_pOwner || m_pOwner->IsFromCache() || m_bDone) return;
+    const int total = m_pOwner->ContentLength();
+    if (total <= 0) return;
+    // The position counts the headers too; it is reported each time it passes a multiple of 100.
+    const std::size_t position = m_pLayout->Cursor() + static_cast<std::size_t>(m_pOwner->BodyOffset());
+    if (position / kProgressStep == m_nLastProgress / kProgressStep) return;
+    m_nLastProgress = position;
+    if (CWebDoc* doc = ViewDocument()) doc->SetProgress(static_cast<int>(position), total);
+}
+
 void CHtmlRenderer::PlaceNewControls() {
     if (!m_pForms) return;
     const auto& items = m_pLayout->Items();
@@ -283,15 +289,6 @@ void CHtmlRenderer::GetBoundingRect(RECT& rect) {
 
 void CHtmlRenderer::SetScrollY(int y) {
     m_nPendingScroll = y;
-}
-
-void CHtmlRenderer::RealizePalette() {}
-
-void CHtmlRenderer::UncacheInlineObjects() {}
-
-void CHtmlRenderer::StopInlineTransfers() {
-    m_bDone = 1;
-    ClearActiveLinks(1);
 }
 
 // ---- view helpers

@@ -151,6 +151,12 @@ private:
     void LayOut(HDC dc);
     void Paint(HDC dc);
     void PlaceNewControls();
+    void DeleteInlineObjects();
+    CHttpTransfer* InlineTransfer(int index) const;
+    std::optional<web::render::HtmlBox> KnownSize(int index) const;
+    void PaintInlineObjects(HDC dc, int top, int bottom);
+    void AddToLinkRegion(const RECT& rect);
+    void ReportProgress();
     int ScrollTop() const;
     RECT ClientRect() const;
     void InvalidateView(bool erase) const;
@@ -170,6 +176,9 @@ private:
     std::unique_ptr<CHtmlFormControls> m_pForms;
     web::render::HtmlSelection m_selection;
     std::unique_ptr<CUrl> m_pBaseUrl;
+    // Inline objects by image index, and the BODY background; owned, deleted as transfers.
+    std::vector<CHttpTransfer*> m_inline;
+    CHttpTransfer* m_pBackground = nullptr;
     std::string m_strTitle;
     bool m_bHasTitle = false;
     bool m_bDataComplete = false;
@@ -195,4 +204,6 @@ private:
     bool m_bOverLink = false;
     bool m_bCaptured = false;
     std::vector<bool> m_activeAnchors;
+    // Cleared by the destructor, for calls that run a message loop and may outlive the page.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

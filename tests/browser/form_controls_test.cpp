@@ -234,6 +234,18 @@ TEST_F(FormPage, ControlsKeepTheirValuesWhenTheWindowResizes) {
     EXPECT_EQ(SendTo(Control(2), CB_GETCOUNT), 2);  // the relayout adds no options again
 }
 
+TEST_F(FormPage, RadioButtonsStandOnThePageColour) {
+    Open("<body bgcolor=#FFFFFF><form><input type=radio name=r></form>", 0);
+    int width = 0, height = 0;
+    const auto pixels = m_web.Pixels(m_web.MainWindow(), width, height);
+    POINT corner{0, 0};
+    ::MapWindowPoints(Control(0), m_web.MainWindow(), &corner, 1);
+    ASSERT_LT(corner.x, width);
+    ASSERT_LT(corner.y, height);
+    EXPECT_EQ(pixels[static_cast<size_t>(corner.y) * static_cast<size_t>(width) + static_cast<size_t>(corner.x)],
+              0xFFFFFFu);
+}
+
 TEST_F(FormPage, ControlsOutsideAFormAreIgnored) {
     Open("<input name=a><select name=s><option>x</select><form><input name=b></form>", 0);
     EXPECT_EQ(lktest::ClassName(Control(0)), "Edit");

@@ -15,7 +15,8 @@ using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
 using lktest::WaitFor;
 
-constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642;
+constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
+constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
 
 std::string ClipboardText() {
@@ -66,6 +67,28 @@ protected:
         });
         return text;
     }
+    // Asks the Find dialog for the text; the dialog closes before the search runs.
+    void FindWithDialog(const std::string& text) {
+        m_web.PostCommand(kCmdFind);
+        HWND dialog = m_web.WaitForDialog("Find");
+        ASSERT_TRUE(dialog);
+        ::SendMessageA(::GetDlgItem(dialog, kFindTextField), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(text.c_str()));
+        BrowserProcess::PressButton(dialog, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }));
+    }
+    std::string CopySelection() {
+        std::string text;
+        WaitFor(
+            [&] {
+                m_web.PostCommand(kCmdCopy);
+                m_web.Send(WM_NULL);
+                text = ClipboardText();
+                return !text.empty();
+            },
+            3000);
+        return text;
+    }
     void Click(int x, int y) {
         const LPARAM at = MAKELPARAM(x, y);
         m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
@@ -85,6 +108,28 @@ TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
     m_web.Close();
 }
 
+TEST_F(RenderPage, FindSelectsEachMatchInTurnAndSaysWhenThereIsNone) {
+    ClearClipboard();
+    Open("alpha Beta gamma<P>two <B>words</B> BETA end");
+    ASSERT_FALSE(CopyAll().empty());
+    ClearClipboard();
+    FindWithDialog("beta");
+    EXPECT_EQ(CopySelection(), "Beta");
+    ClearClipboard();
+    m_web.PostCommand(kCmdFindNext);
+    EXPECT_EQ(CopySelection(), "BETA");
+    ClearClipboard();
+    FindWithDialog("two words");  // across two items
+    EXPECT_EQ(CopySelection(), "two words");
+
+    FindWithDialog("missing");
+    HWND box = m_web.WaitForDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("missing"), std::string::npos);
+    BrowserProcess::PressButton(box, IDOK);
+    m_web.Close();
+}
+
 TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
     ClearClipboard();
@@ -95,7 +140,7 @@ TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     EXPECT_TRUE(WaitFor([&] {
         Click(30, 36);
         return CopyAll() == "second page";
-    }));
+    })) << lktest::WindowText(m_web.FindChild("Edit"));
     m_web.Close();
 }
 
@@ -103,10 +148,10 @@ TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
     Open("<BODY BGCOLOR=\"#00c000\" TEXT=\"#ff0000\"><H1>MMMMMMMM</H1>");
     ASSERT_FALSE(CopyAll().empty());
     ClearClipboard();
-    Click(300, 300);  // away from the text: the selection goes
     int width = 0, height = 0;
     bool red = false, green = false;
     WaitFor([&] {
+        Click(300, 300);  // away from the text: the selection of Select All goes
         const auto pixels = m_web.Pixels(m_view, width, height);
         int reds = 0, greens = 0;
         for (const auto pixel : pixels) {
