@@ -259,7 +259,7 @@ CFormButton::CFormButton(int form, int slot, std::string name, bool reset, std::
 }
 
 CFormCheckBox::CFormCheckBox(int form, int slot, FormKind kind, std::string name, bool checked,
-                             std::string value, HWND view, const COLORREF* pageColor)
+                             std::string value, HWND view, const COLORREF& pageColor)
     : CFormElement(form, slot, kind, std::move(name), std::move(value)), m_bInitial(checked) {
     // Both kinds stand on the page without a box of the dialog colour around them.
     std::unique_ptr<CWnd> button = std::make_unique<CPageColorButton>(pageColor);
@@ -439,6 +439,7 @@ private:
                    : nullptr;
     }
     void Put(int slot, std::unique_ptr<CFormElement> control);
+    void TakePageColor();
     const FormMemory::Value* Remembered(int slot, FormKind kind, const std::string& name,
                                         bool password) const {
         return g_formStateStore.Lookup(m_renderer.PageUrl(), slot, {kind, name, password});
@@ -454,7 +455,7 @@ private:
 
     std::vector<std::unique_ptr<CFormElement>> m_controls;
     std::shared_ptr<bool> m_alive;
-    COLORREF m_pageColor = RGB(255, 255, 255);
+    COLORREF m_pageColor = CLR_INVALID;
 };
 
 void CPageFormControls::Put(int slot, std::unique_ptr<CFormElement> control) {
@@ -464,8 +465,24 @@ void CPageFormControls::Put(int slot, std::unique_ptr<CFormElement> control) {
     m_controls[static_cast<std::size_t>(slot)] = std::move(control);
 }
 
+void CPageFormControls::TakePageColor() {
+    // The page's own BODY colour counts as soon as the layout has read it.
+    const auto& colors = m_renderer.Layout().Colors();
+    const COLORREF color =
+        colors.backgroundSet
+            ? RGB((colors.background >> 16) & 0xFF, (colors.background >> 8) & 0xFF, colors.background & 0xFF)
+            : m_renderer.PageBackground();
+    if (color == m_pageColor) return;
+    m_pageColor = color;
+    for (const auto& control : m_controls) {
+        if (control && control->GetWindow() &&
+            (control->GetKind() == FormKind::Radio || control->GetKind() == FormKind::CheckBox))
+            ::InvalidateRect(control->GetWindow(), nullptr, TRUE);
+    }
+}
+
 std::optional<HtmlControlBox> CPageFormControls::OpenControl(int slot, int form, const HtmlTag& tag) {
-    m_pageColor = m_renderer.PageBackground();
+    TakePageColor();
     if (static_cast<std::size_t>(slot) < m_controls.size()) {
         // A relayout meets the control again: it keeps what the user put in.
         CFormElement* control = At(slot);
@@ -510,7 +527,7 @@ std::unique_ptr<CFormElement> CPageFormControls::MakeInput(int slot, int form, c
         const auto* memory = Remembered(slot, FormKind::CheckBox, name, false);
         const bool checked = memory ? memory->checked : tag.Has("CHECKED");
         return std::make_unique<CFormCheckBox>(form, slot, FormKind::CheckBox, name, checked, value, view,
-                                               nullptr);
+                                               m_pageColor);
     }
     if (type == "RADIO") {
         if (value.empty()) value = name;
@@ -595,6 +612,7 @@ std::optional<HtmlControlBox> CPageFormControls::ControlBox(int slot) {
 }
 
 void CPageFormControls::PlaceControl(int slot, int x, int y) {
+    TakePageColor();
     CFormElement* control = At(slot);
     if (!control || !control->GetWindow()) return;
     const int scrollTop = g_pWebView ? g_pWebView->GetScrollTop() : 0;

@@ -242,8 +242,9 @@ TEST_F(FormPage, RadioButtonsStandOnThePageColour) {
     ::MapWindowPoints(Control(0), m_web.MainWindow(), &corner, 1);
     ASSERT_LT(corner.x, width);
     ASSERT_LT(corner.y, height);
-    EXPECT_EQ(pixels[static_cast<size_t>(corner.y) * static_cast<size_t>(width) + static_cast<size_t>(corner.x)],
-              0xFFFFFFu);
+    EXPECT_EQ(
+        pixels[static_cast<size_t>(corner.y) * static_cast<size_t>(width) + static_cast<size_t>(corner.x)],
+        0xFFFFFFu);
 }
 
 TEST_F(FormPage, ControlsOutsideAFormAreIgnored) {

@@ -480,8 +480,9 @@ TEST(Layout, MeasuresEachTextItemWholeAsItIsDrawn) {
             const std::string_view text(page.data() + item.offset, static_cast<std::size_t>(item.length));
             EXPECT_EQ(item.width, metrics.Width({}, text)) << c.clientWidth << ": " << text;
             // Within a line the next item starts where this one, drawn whole, ends.
-            if (!(items[i + 1].flags & item_flag::kNewLine) && !(item.flags & item_flag::kSpaceFollows))
+            if (!(items[i + 1].flags & item_flag::kNewLine) && !(item.flags & item_flag::kSpaceFollows)) {
                 EXPECT_EQ(items[i + 1].x, item.x + item.width) << c.clientWidth << ": " << text;
+            }
         }
     }
 }
