@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "temp_dir.h"
 #include "window_shot.h"
 
 namespace {
@@ -137,6 +138,43 @@ TEST_F(AppearancePage, ColourItemsEditOnlyTheirColourAndApplyWritesAndBroadcasts
     });
     EXPECT_TRUE(heard) << "no WM_WEB_COLORCHANGE broadcast";
     ::DestroyWindow(listener);
+}
+
+bool Shows(const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+    for (std::uint32_t pixel : pixels)
+        if (pixel == colour) return true;
+    return false;
+}
+
+TEST_F(AppearancePage, ANewAnchorColourRecoloursAnotherRunningBrowser) {
+    lktest::TempDir dir;
+    const std::string page = dir / "links.html";
+    HANDLE file = ::CreateFileA(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string html = "<h1><a href=\"next.html\">A LINK IN A HEADING</a></h1>";
+    DWORD written = 0;
+    ::WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr);
+    ::CloseHandle(file);
+    BrowserProcess other;
+    ASSERT_TRUE(other.Start("\"" + page + "\""));
+    ASSERT_TRUE(other.MainWindow());
+    int width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] { return Shows(other.Pixels(other.MainWindow(), width, height), 0x0000FF); }))
+        << "the link is not blue to begin with";
+
+    ChooseItem(kAnchorColor);
+    ::PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(kColorButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Control(kColorButton)));
+    HWND popup = WaitForPopup();
+    ASSERT_TRUE(popup);
+    RECT client;
+    ::GetClientRect(popup, &client);
+    ::PostMessageA(popup, WM_LBUTTONUP, 0,
+                   MAKELPARAM(client.right * 6 / 53, client.bottom * 18 / 62));  // red
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(popup); }));
+    PressOk();
+    EXPECT_TRUE(WaitFor([&] { return Shows(other.Pixels(other.MainWindow(), width, height), 0xFF0000); }))
+        << "the other browser kept its link colour";
+    other.Kill();
 }
 
 TEST_F(AppearancePage, ClickOutsideThePopupCancels) {
