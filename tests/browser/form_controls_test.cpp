@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "browser_process.h"
@@ -43,8 +44,10 @@ protected:
         ASSERT_TRUE(m_web.MainWindow());
         m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
         ASSERT_TRUE(m_view);
-        ASSERT_TRUE(WaitFor([&] { return Control(waitSlot) && ::IsWindowVisible(Control(waitSlot)); }))
-            << "control " << waitSlot << " never showed";
+        if (waitSlot >= 0) {
+            ASSERT_TRUE(WaitFor([&] { return Control(waitSlot) && ::IsWindowVisible(Control(waitSlot)); }))
+                << "control " << waitSlot << " never showed";
+        }
         ASSERT_TRUE(WaitFor([&] {
             m_startUrl = LastUrl();
             return m_startUrl.size() > 9 && m_startUrl.substr(m_startUrl.size() - 9) == "form.html";
@@ -100,8 +103,9 @@ TEST_F(FormPage, GetSendsEveryKindOfControlEncodedInOrder) {
              "<textarea name=t rows=2 cols=10>x</textarea>"                               // 9
              "<input type=submit name=b value=Go><input type=submit name=o value=Other>"  // 10, 11
              "<input type=reset name=z>"                                                  // 12
+             "<select name=e><option value=\"\">blank</select>"  // 13: an empty VALUE is sent empty
              "</form>",
-         12);
+         13);
     Type(1, "a b&c");
     SendTo(Control(4), LB_SETSEL, TRUE, 0);
     SendTo(Control(4), LB_SETSEL, TRUE, 1);
@@ -111,7 +115,7 @@ TEST_F(FormPage, GetSendsEveryKindOfControlEncodedInOrder) {
     Shot("form_kinds");
     Click(10);
     EXPECT_EQ(WaitForNavigation(),
-              std::string(kAction) + "?h=%E9%7E&q=a+b%26c&c=ON&m=1&m=2&r=b&p=secret&t=l1%0D%0Al2&b=Go");
+              std::string(kAction) + "?h=%E9%7E&q=a+b%26c&c=ON&m=1&m=2&r=b&p=secret&t=l1%0D%0Al2&b=Go&e=");
 }
 
 TEST_F(FormPage, NoActionSendsToThePageAndTheInsecureQuestionCanStopIt) {
@@ -215,10 +219,12 @@ TEST_F(FormPage, FieldsFollowTheirSizeAndLimits) {
 }
 
 TEST_F(FormPage, ControlsKeepTheirValuesWhenTheWindowResizes) {
+    // The second list has no end tag: the next one closes it, and the form's end the last.
     Open(
         "<form><input name=a value=start><input type=checkbox name=c>"
-        "<select name=s><option>one<option>two</select></form>",
-        2);
+        "<select name=s><option>one<option>two</select>"
+        "<select name=u><option>1<select name=v><option>2<option>3</form>",
+        4);
     Type(0, "typed");
     Click(1);
     SendTo(Control(2), CB_SETCURSEL, 1);
@@ -232,6 +238,30 @@ TEST_F(FormPage, ControlsKeepTheirValuesWhenTheWindowResizes) {
     EXPECT_TRUE(Checked(1));
     EXPECT_EQ(SendTo(Control(2), CB_GETCURSEL), 1);
     EXPECT_EQ(SendTo(Control(2), CB_GETCOUNT), 2);  // the relayout adds no options again
+    EXPECT_EQ(SendTo(Control(3), CB_GETCOUNT), 1);
+    EXPECT_EQ(SendTo(Control(4), CB_GETCOUNT), 2);
+}
+
+TEST_F(FormPage, AnImageButtonSendsWhereItWasClicked) {
+    WritePage(m_dir / "pic.gif", "GIF89a");
+    Open(std::string("<form action=") + kAction +
+             "><input type=hidden name=h value=1><input type=image name=go src=pic.gif width=40 height=30>"
+             "</form>",
+         -1);
+    // The image starts at the page margin; somewhere down its height a click lands on it.
+    std::string url;
+    for (int y = 4; y < 120 && url.empty(); y += 6) {
+        const LPARAM at = MAKELPARAM(16 + 10, y);
+        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+        if (LastUrl() != m_startUrl) url = LastUrl();
+    }
+    const std::string sent = std::string(kAction) + "?h=1&go.x=10&go.y=";
+    ASSERT_EQ(url.substr(0, sent.size()), sent) << url;
+    const int y = std::atoi(url.c_str() + sent.size());
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, 30);
 }
 
 TEST_F(FormPage, RadioButtonsStandOnThePageColour) {
