@@ -302,7 +302,17 @@ TagOutcome HtmlLayout::OnControl(const HtmlTag& tag) {
     const int form = tag.id == TagId::IsIndex ? -1 : m_formsSeen - 1;
     const auto box = m_host.OpenControl(slot, form, tag);
     if (tag.id == TagId::Select) m_openSelect = slot;
+    // A searchable index's field stands on a line of its own.
+    const bool ownLine = tag.id == TagId::IsIndex;
+    if (ownLine) {
+        EndLine();
+        ParagraphSpace();
+    }
     if (box) PlaceControl(slot, *box);
+    if (ownLine) {
+        EndLine();
+        ParagraphSpace();
+    }
     // An image button is drawn as its image, which stands for it in the flow.
     if (tag.id == TagId::Input) {
         const std::string* type = tag.Value("TYPE");
