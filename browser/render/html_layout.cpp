@@ -502,10 +502,12 @@ TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
         case TagId::Select:
         case TagId::TextArea:
         case TagId::IsIndex:
-            if (start)
-                OnControl(tag);
-            else if (tag.id == TagId::Select)
+            if (start) {
+                const TagOutcome outcome = OnControl(tag);
+                if (outcome == TagOutcome::Wait) return outcome;
+            } else if (tag.id == TagId::Select) {
                 CloseSelect();
+            }
             break;
         case TagId::Option:
             if (start && m_openSelect >= 0) m_host.AddOption(m_openSelect, tag);

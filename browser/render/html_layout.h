@@ -127,9 +127,10 @@ private:
     void OnListItem(const HtmlTag& tag);
     void OnRule(const HtmlTag& tag);
     void OnTable(const HtmlTag& tag);
-    TagOutcome OnImage(const HtmlTag& tag);
+    // `buttonSlot` is the control slot of an image button, else -1.
+    TagOutcome OnImage(const HtmlTag& tag, int buttonSlot = -1);
     void OnForm(const HtmlTag& tag);
-    void OnControl(const HtmlTag& tag);
+    TagOutcome OnControl(const HtmlTag& tag);
     void PlaceImage(int index, HtmlBox box);
     void PlaceFloat(int index);
     void PlaceControl(int slot, HtmlControlBox box);

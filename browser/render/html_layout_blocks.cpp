@@ -153,7 +153,7 @@ void HtmlLayout::OnTable(const HtmlTag& tag) {
     lineEnd();
 }
 
-TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
+TagOutcome HtmlLayout::OnImage(const HtmlTag& tag, int buttonSlot) {
     const std::string* src = tag.Value("SRC");
     if (!src || static_cast<int>(m_images.size()) >= kMaxInlineObjects) return TagOutcome::Continue;
     const auto url = ResolveInline(*src);
@@ -161,15 +161,28 @@ TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
     m_lineTop = m_lineStartY;
 
     HtmlImageInfo info;
-    info.vspace = ScaleY(AttributePixels(tag, "VSPACE"));
-    info.hspace = ScaleX(AttributePixels(tag, "HSPACE"));
+    const bool button = buttonSlot >= 0;
+    if (!button) {
+        info.vspace = ScaleY(AttributePixels(tag, "VSPACE"));
+        info.hspace = ScaleX(AttributePixels(tag, "HSPACE"));
+    }
     if (const std::string* align = tag.Value("ALIGN")) {
         const std::string name = UpperCopy(*align);
-        for (const auto& row : kImageAligns)
+        for (const auto& row : kImageAligns) {
+            // An image button sits only at the top, middle or bottom of its line.
+            if (button && row.align != ImageAlign::Top && row.align != ImageAlign::Middle &&
+                row.align != ImageAlign::Bottom)
+                continue;
             if (row.name == name) info.align = row.align;
+        }
     }
-    info.ismap = tag.Has("ISMAP");
-    if (const std::string* alt = tag.Value("ALT")) info.alt = *alt;
+    if (button) {
+        info.imageButton = true;
+        info.controlSlot = buttonSlot;
+    } else {
+        info.ismap = tag.Has("ISMAP");
+        if (const std::string* alt = tag.Value("ALT")) info.alt = *alt;
+    }
     const auto dimension = [&](std::string_view name) -> int {
         const std::string* value = tag.Value(name);
         if (!value || value->find('%') != std::string::npos) return 0;
@@ -281,15 +294,34 @@ void HtmlLayout::OnForm(const HtmlTag& tag) {
     m_inForm = true;
 }
 
-void HtmlLayout::OnControl(const HtmlTag& tag) {
-    if (tag.id != TagId::IsIndex && !m_inForm) return;
-    if (m_controlCount >= kMaxControls) return;
+TagOutcome HtmlLayout::OnControl(const HtmlTag& tag) {
+    if (tag.id != TagId::IsIndex && !m_inForm) return TagOutcome::Continue;
+    if (m_controlCount >= kMaxControls) return TagOutcome::Continue;
     if (tag.id == TagId::Select) CloseSelect();
     const int slot = m_controlCount++;
     const int form = tag.id == TagId::IsIndex ? -1 : m_formsSeen - 1;
     const auto box = m_host.OpenControl(slot, form, tag);
     if (tag.id == TagId::Select) m_openSelect = slot;
+    // A searchable index's field stands on a line of its own.
+    const bool ownLine = tag.id == TagId::IsIndex;
+    if (ownLine) {
+        EndLine();
+        ParagraphSpace();
+    }
     if (box) PlaceControl(slot, *box);
+    if (ownLine) {
+        EndLine();
+        ParagraphSpace();
+    }
+    // An image button is drawn as its image, which stands for it in the flow.
+    if (tag.id == TagId::Input) {
+        const std::string* type = tag.Value("TYPE");
+        if (type && UpperCopy(*type) == "IMAGE") {
+            UpdateStyle();
+            return OnImage(tag, slot);
+        }
+    }
+    return TagOutcome::Continue;
 }
 
 void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
@@ -317,7 +349,21 @@ void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
 
 void HtmlLayout::CloseSelect() {
     if (m_openSelect < 0) return;
-    m_host.CloseSelect(m_openSelect);
+    const int slot = m_openSelect;
+    m_host.CloseSelect(slot);
     m_openSelect = -1;
+    // The list grew with its options: the layout goes on past its final size. Its item is on
+    // the line being built, as no text can follow a SELECT before this.
+    const auto box = m_host.ControlBox(slot);
+    if (!box) return;
+    const std::size_t lineFirst = m_firstItem < 0 ? 0 : static_cast<std::size_t>(m_firstItem);
+    for (std::size_t i = m_items.size(); i-- > lineFirst;) {
+        const HtmlDisplayItem& item = m_items[i];
+        if (item.kind != ItemKind::Control || item.index != slot) continue;
+        m_x = item.x;
+        m_items.resize(i);
+        PlaceControl(slot, *box);
+        return;
+    }
 }
 }  // namespace web::render

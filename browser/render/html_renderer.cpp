@@ -125,6 +125,10 @@ void CHtmlRenderer::CloseSelect(int selectSlot) {
     if (m_pForms) m_pForms->CloseSelect(selectSlot);
 }
 
+std::optional<web::render::HtmlControlBox> CHtmlRenderer::ControlBox(int slot) {
+    return m_pForms ? m_pForms->ControlBox(slot) : std::nullopt;
+}
+
 // ---- settings
 
 void CHtmlRenderer::ReloadSettings() {

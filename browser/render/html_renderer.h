@@ -43,6 +43,8 @@ public:
     virtual void AddOption(int /*selectSlot*/, const web::render::HtmlTag& /*tag*/) {}
     // The SELECT is complete: at its end tag, the next SELECT, the FORM end or the end of data.
     virtual void CloseSelect(int /*selectSlot*/) {}
+    // The control's size now (a SELECT grows with its options).
+    virtual std::optional<web::render::HtmlControlBox> ControlBox(int /*slot*/) { return std::nullopt; }
     // Puts the control's top-left corner at the content point and shows and enables it; the
     // layout calls it once the control's line is finished.
     virtual void PlaceControl(int /*slot*/, int /*x*/, int /*y*/) {}
@@ -143,6 +145,7 @@ private:
                                                            const web::render::HtmlTag& tag) override;
     void AddOption(int selectSlot, const web::render::HtmlTag& tag) override;
     void CloseSelect(int selectSlot) override;
+    std::optional<web::render::HtmlControlBox> ControlBox(int slot) override;
 
     web::render::HtmlLayoutSettings CurrentSettings(HDC dc) const;
     void LayOut(HDC dc);

@@ -38,11 +38,7 @@ void LaunchSchemeHandler(const std::string& command, const std::string& argument
 void RunPingDialog(const std::string& host);
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
-class CFormStateStore {
-public:
-    void Clear();
-};
-extern CFormStateStore g_formStateStore;
+#include "render/html_form_controls.h"
 void NotifyTransferComplete(const std::string& text, int a, int b, int c, int d);
 void NotifyTransferFailed(const std::string& text, int value);
 

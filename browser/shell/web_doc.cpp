@@ -1,5 +1,7 @@
 #include "web_doc.h"
 
+#include "appearance_page.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +58,11 @@ CWebDoc::CWebDoc() {
     m_commands.On(ID_FILE_NEW, this, &CWebDoc::OnFileNew);
     m_commands.On(ID_PREV_PANE, this, &CWebDoc::OnGoPreviousPage).EnabledIf(&CWebDoc::CanGoPreviousPage);
     m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
+    m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
+}
+
+void CWebDoc::OnViewOptions() {
+    RunOptionsSheet(GetActiveFrame());
 }
 
 CWebDoc::~CWebDoc() {

@@ -63,6 +63,7 @@ public:
     void OnFileNew();
     int RunSurfWizard(std::string& url, HWND parent);
     const BackForwardList& BackForward() const { return m_backForward; }
+    void OnViewOptions();
 
     void SetUrlText(const std::string& text);
     const char* UrlText() const { return m_pszUrl.get(); }

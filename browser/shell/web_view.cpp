@@ -175,6 +175,13 @@ CWebView::CWebView() {
     m_commands.On(ID_EDIT_COPY, this, &CWebView::OnEditCopy).EnabledIf(&CWebView::CanCopy);
     m_commands.On(ID_EDIT_SELECT_ALL, this, &CWebView::OnSelectAll).EnabledIf(&CWebView::HasViewer);
     m_messages.OnRange(WM_COMMAND, WM_COMMAND, this, &CWebView::OnControlCommand);
+    // A page's check boxes and radio buttons paint their background in the page's colour.
+    m_messages.Add(WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        LRESULT result = 0;
+        CWnd* control = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        if (control && control->OnChildNotify(WM_CTLCOLORSTATIC, wParam, lParam, &result)) return result;
+        return Default();
+    });
 
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
 }
