@@ -89,6 +89,7 @@ public:
     // Seconds since 1970 (UTC) of the resource's modification, 0 when unknown.
     int GetLastModified() const { return static_cast<int>(m_nLastModified); }
     COLORREF GetBackgroundColor() const { return m_background; }
+    void SetBackgroundColor(COLORREF colour) { m_background = colour; }
     bool HeadersComplete() const { return m_bHeadersDone; }
     bool HasData() const { return m_buffer.Size() != 0; }
     bool IsFromCache() const { return m_bFromCache; }

@@ -94,7 +94,7 @@ std::string WindowString(HWND window) {
 }
 
 // A URL part as text, whether the record keeps it as a string or as a possibly null pointer.
-std::string PartText(const std::string& part) {
+[[maybe_unused]] std::string PartText(const std::string& part) {
     return part;
 }
 [[maybe_unused]] std::string PartText(const char* part) {

@@ -15,7 +15,7 @@ constexpr const char* kSaveTitle = "Save To Disk";
 constexpr const char* kSaveError = "Error saving file.";
 constexpr int kDoneState = 3;
 
-std::string Text(const std::string& part) {
+[[maybe_unused]] std::string Text(const std::string& part) {
     return part;
 }
 [[maybe_unused]] std::string Text(const char* part) {

@@ -21,7 +21,7 @@ constexpr int kFallbackIndent = 16;
 constexpr std::size_t kProgressStep = 100;
 
 // URL parts as text, whether the record gives them as strings or as possibly null pointers.
-std::string UrlPart(const std::string& part) {
+[[maybe_unused]] std::string UrlPart(const std::string& part) {
     return part;
 }
 [[maybe_unused]] std::string UrlPart(const char* part) {
