@@ -18,6 +18,8 @@ using lktest::WaitFor;
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
 constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
+constexpr UINT kCmdPrintPreview = 57608;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 std::string ClipboardText() {
     std::string text;
@@ -149,6 +151,25 @@ TEST_F(RenderPage, ANarrowerWindowLaysThePageOutAgain) {
     for (const char c : text)
         if (c != '\r') joined += c == '\n' ? ' ' : c;
     EXPECT_EQ(joined, "one two three four five six seven eight nine ten");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, ALongPagePrintsOnSeveralSheets) {
+    std::string page = "<TITLE>Long</TITLE><H1>Long page</H1>";
+    for (int i = 0; i < 300; ++i) page += "Line " + std::to_string(i) + "<BR>";
+    ClearClipboard();
+    Open(page);
+    ASSERT_FALSE(CopyAll().empty());
+    m_web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : m_web.TopWindows())
+            if (lktest::WindowText(window) == "Print Preview") preview = window;
+        return preview != nullptr;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(preview, kPreviewNext)) != FALSE; }));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(preview); }));
     m_web.Close();
 }
 
