@@ -187,6 +187,29 @@ TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     m_web.Close();
 }
 
+TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
+    ClearClipboard();
+    Open("<H1><A HREF=\"target.html\">HOVER</A></H1>");
+    ASSERT_EQ(CopyAll(), "HOVER");
+    Click(300, 300);  // the highlight of Select All goes; links are where the last paint put them
+    const auto pointAt = [&](int x, int y) {
+        POINT at{x, y};
+        ::ClientToScreen(m_view, &at);
+        ::SetCursorPos(at.x, at.y);
+        m_web.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
+                   m_view);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(30, 36);
+        return m_web.StatusText() == "target.html";
+    })) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(300, 300);
+        return m_web.StatusText() != "target.html";
+    }));
+    m_web.Close();
+}
+
 TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
     Open("<BODY BGCOLOR=\"#00c000\" TEXT=\"#ff0000\"><H1>MMMMMMMM</H1>");
     ASSERT_FALSE(CopyAll().empty());
