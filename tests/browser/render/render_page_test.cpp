@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <commctrl.h>
 
 #include "browser_process.h"
 #include "temp_dir.h"
@@ -18,7 +19,7 @@ using lktest::WaitFor;
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
 constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
-constexpr UINT kCmdPrintPreview = 57608;
+constexpr UINT kCmdPrintPreview = 57608, kCmdStop = 57712;
 constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 std::string ClipboardText() {
@@ -208,6 +209,51 @@ TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
         return m_web.StatusText() != "target.html";
     }));
     m_web.Close();
+}
+
+// Pages past the tables' sizes, or ending inside a construct, still complete: the page's
+// transfer stops counting as running, so Stop greys out, and the text before the end is shown.
+TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
+    std::string links, lists, controls;
+    for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
+    for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
+    for (int i = 0; i < 40; ++i) lists += "</UL>";
+    for (int i = 0; i < 5000; ++i) controls += "<INPUT NAME=f" + std::to_string(i) + ">";
+    const struct {
+        std::string name, html, starts;
+    } pages[] = {
+        {"links", "first " + links + "last", "first x x"},
+        {"lists", "first " + lists + "last", "first \r\nlevel"},
+        {"controls", "first <FORM>" + controls + "</FORM> last", "first"},
+        {"unclosed tag", "first <A HREF=\"x.html", "first"},
+        {"unclosed comment", "first <!-- never closed", "first"},
+        {"unclosed title", "first <TITLE>never closed", "first"},
+    };
+    lktest::TempDir dir;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        WritePage(dir / "page.html", page.html);
+        BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+        ClearClipboard();
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start("\"" + (dir / "page.html") + "\""));
+        ASSERT_TRUE(web.MainWindow());
+        HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+        ASSERT_TRUE(toolbar);
+        std::string text;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                web.PostCommand(kCmdSelectAll);
+                web.PostCommand(kCmdCopy);
+                web.Send(WM_NULL);
+                text = ClipboardText();
+                return text.rfind(page.starts, 0) == 0 &&
+                       web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) == 0;
+            },
+            20000))
+            << text.substr(0, 40);
+        web.Close();
+    }
 }
 
 TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
