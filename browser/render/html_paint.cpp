@@ -31,26 +31,6 @@ void AddRect(HRGN& region, int left, int top, int right, int bottom) {
     ::DeleteObject(piece);
 }
 
-// The first item to paint for a band starting at `top`: the start of the line before the last
-// line that began above it. Lines follow one another down the page, so a binary search finds it.
-std::size_t FirstPainted(const std::vector<HtmlDisplayItem>& items, std::size_t end, int top) {
-    std::size_t low = 0, high = end;
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (items[mid].y < top)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    std::size_t first = std::min(low, end);
-    int lines = 0;
-    while (first > 0) {
-        --first;
-        if ((items[first].flags & item_flag::kNewLine) && ++lines == 2) break;
-    }
-    return first;
-}
-
 // Draws text with its characters where the measurement put them, so that the text ends where
 // the layout placed the next item: at small sizes the drawn and the measured advances differ.
 void DrawRun(HDC dc, int x, int y, std::string_view text, UINT options = 0, const RECT* rect = nullptr) {
@@ -132,7 +112,8 @@ void CHtmlRenderer::Paint(HDC dc) {
         AddRect(m_hLinkRegion, item.x, item.y, item.x + anchors[index].width, item.y + anchors[index].height);
     };
 
-    for (std::size_t i = FirstPainted(items, end, std::max(scroll - margin, 0)); i < end; ++i) {
+    for (std::size_t i = std::min(web::render::FirstLineNear(items, std::max(scroll - margin, 0)), end);
+         i < end; ++i) {
         const auto& item = items[i];
         if ((item.flags & item_flag::kNewLine) && item.y >= bandBottom) break;
         char scratch = 0;

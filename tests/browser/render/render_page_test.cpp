@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <commctrl.h>
 
 #include "browser_process.h"
 #include "temp_dir.h"
@@ -18,6 +19,8 @@ using lktest::WaitFor;
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
 constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
+constexpr UINT kCmdPrintPreview = 57608, kCmdStop = 57712;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 std::string ClipboardText() {
     std::string text;
@@ -130,6 +133,47 @@ TEST_F(RenderPage, FindSelectsEachMatchInTurnAndSaysWhenThereIsNone) {
     m_web.Close();
 }
 
+TEST_F(RenderPage, ANarrowerWindowLaysThePageOutAgain) {
+    ClearClipboard();
+    Open("one two three four five six seven eight nine ten");
+    ASSERT_EQ(CopyAll(), "one two three four five six seven eight nine ten");
+    RECT frame{};
+    ::GetWindowRect(m_web.MainWindow(), &frame);
+    ::SetWindowPos(m_web.MainWindow(), nullptr, 0, 0, 200, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    // The words wrap now: each wrap reads as a line break.
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] {
+        ClearClipboard();
+        text = CopyAll();
+        return text.find("\r\n") != std::string::npos;
+    })) << text;
+    std::string joined;
+    for (const char c : text)
+        if (c != '\r') joined += c == '\n' ? ' ' : c;
+    EXPECT_EQ(joined, "one two three four five six seven eight nine ten");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, ALongPagePrintsOnSeveralSheets) {
+    std::string page = "<TITLE>Long</TITLE><H1>Long page</H1>";
+    for (int i = 0; i < 300; ++i) page += "Line " + std::to_string(i) + "<BR>";
+    ClearClipboard();
+    Open(page);
+    ASSERT_FALSE(CopyAll().empty());
+    m_web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : m_web.TopWindows())
+            if (lktest::WindowText(window) == "Print Preview") preview = window;
+        return preview != nullptr;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(preview, kPreviewNext)) != FALSE; }));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(preview); }));
+    m_web.Close();
+}
+
 TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
     ClearClipboard();
@@ -142,6 +186,74 @@ TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
         return CopyAll() == "second page";
     })) << lktest::WindowText(m_web.FindChild("Edit"));
     m_web.Close();
+}
+
+TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
+    ClearClipboard();
+    Open("<H1><A HREF=\"target.html\">HOVER</A></H1>");
+    ASSERT_EQ(CopyAll(), "HOVER");
+    Click(300, 300);  // the highlight of Select All goes; links are where the last paint put them
+    const auto pointAt = [&](int x, int y) {
+        POINT at{x, y};
+        ::ClientToScreen(m_view, &at);
+        ::SetCursorPos(at.x, at.y);
+        m_web.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
+                   m_view);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(30, 36);
+        return m_web.StatusText() == "target.html";
+    })) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(300, 300);
+        return m_web.StatusText() != "target.html";
+    }));
+    m_web.Close();
+}
+
+// Pages past the tables' sizes, or ending inside a construct, still complete: the page's
+// transfer stops counting as running, so Stop greys out, and the text before the end is shown.
+TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
+    std::string links, lists, controls;
+    for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
+    for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
+    for (int i = 0; i < 40; ++i) lists += "</UL>";
+    for (int i = 0; i < 5000; ++i) controls += "<INPUT NAME=f" + std::to_string(i) + ">";
+    const struct {
+        std::string name, html, starts;
+    } pages[] = {
+        {"links", "first " + links + "last", "first x x"},
+        {"lists", "first " + lists + "last", "first \r\nlevel"},
+        {"controls", "first <FORM>" + controls + "</FORM> last", "first"},
+        {"unclosed tag", "first <A HREF=\"x.html", "first"},
+        {"unclosed comment", "first <!-- never closed", "first"},
+        {"unclosed title", "first <TITLE>never closed", "first"},
+    };
+    lktest::TempDir dir;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        WritePage(dir / "page.html", page.html);
+        BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+        ClearClipboard();
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start("\"" + (dir / "page.html") + "\""));
+        ASSERT_TRUE(web.MainWindow());
+        HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+        ASSERT_TRUE(toolbar);
+        std::string text;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                web.PostCommand(kCmdSelectAll);
+                web.PostCommand(kCmdCopy);
+                web.Send(WM_NULL);
+                text = ClipboardText();
+                return text.rfind(page.starts, 0) == 0 &&
+                       web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) == 0;
+            },
+            20000))
+            << text.substr(0, 40);
+        web.Close();
+    }
 }
 
 TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
