@@ -62,6 +62,9 @@ CWebDoc::CWebDoc() {
 
 void CWebDoc::OnViewOptions() {
     RunOptionsSheet(GetActiveFrame());
+    // The sheet may have moved the download folder, whatever button closed it.
+    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
+    m_strDownloadPath = general.GetString("DownloadPath");
 }
 
 CWebDoc::~CWebDoc() {
