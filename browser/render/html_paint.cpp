@@ -2,6 +2,7 @@
 // the page, so that a paint costs by what is visible and not by the length of the page.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "gdi_text_metrics.h"
 #include "html_renderer.h"
@@ -30,24 +31,25 @@ void AddRect(HRGN& region, int left, int top, int right, int bottom) {
     ::DeleteObject(piece);
 }
 
-// The first item to paint for a band starting at `top`: the start of the line before the last
-// line that began above it. Lines follow one another down the page, so a binary search finds it.
-std::size_t FirstPainted(const std::vector<HtmlDisplayItem>& items, std::size_t end, int top) {
-    std::size_t low = 0, high = end;
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (items[mid].y < top)
-            low = mid + 1;
-        else
-            high = mid;
+// Draws text with its characters where the measurement put them, so that the text ends where
+// the layout placed the next item: at small sizes the drawn and the measured advances differ.
+void DrawRun(HDC dc, int x, int y, std::string_view text, UINT options = 0, const RECT* rect = nullptr) {
+    const int count = static_cast<int>(text.size());
+    if (count == 0) {
+        if (rect) ::ExtTextOutA(dc, x, y, options, rect, "", 0, nullptr);
+        return;
     }
-    std::size_t first = std::min(low, end);
-    int lines = 0;
-    while (first > 0) {
-        --first;
-        if ((items[first].flags & item_flag::kNewLine) && ++lines == 2) break;
+    std::vector<INT> extents(text.size()), advances(text.size());
+    SIZE size{};
+    // Without a fit count the extents of all the characters come back.
+    if (!::GetTextExtentExPointA(dc, text.data(), count, 0, nullptr, extents.data(), &size)) {
+        ::ExtTextOutA(dc, x, y, options, rect, text.data(), static_cast<UINT>(count), nullptr);
+        return;
     }
-    return first;
+    for (int i = 0; i < count; ++i)
+        advances[static_cast<std::size_t>(i)] =
+            extents[static_cast<std::size_t>(i)] - (i ? extents[static_cast<std::size_t>(i - 1)] : 0);
+    ::ExtTextOutA(dc, x, y, options, rect, text.data(), static_cast<UINT>(count), advances.data());
 }
 
 }  // namespace
@@ -110,7 +112,8 @@ void CHtmlRenderer::Paint(HDC dc) {
         AddRect(m_hLinkRegion, item.x, item.y, item.x + anchors[index].width, item.y + anchors[index].height);
     };
 
-    for (std::size_t i = FirstPainted(items, end, std::max(scroll - margin, 0)); i < end; ++i) {
+    for (std::size_t i = std::min(web::render::FirstLineNear(items, std::max(scroll - margin, 0)), end);
+         i < end; ++i) {
         const auto& item = items[i];
         if ((item.flags & item_flag::kNewLine) && item.y >= bandBottom) break;
         char scratch = 0;
@@ -119,7 +122,7 @@ void CHtmlRenderer::Paint(HDC dc) {
             if (const auto range = m_selection.ItemRange(items, page, static_cast<int>(i))) {
                 m_pMetrics->Select(FontOf(item));
                 ::SetTextColor(dc, ItemColor(item));
-                ::TextOutA(dc, item.x, item.y, text.data(), static_cast<int>(text.size()));
+                DrawRun(dc, item.x, item.y, text);
                 const int left =
                     m_pMetrics->Width(FontOf(item), text.substr(0, static_cast<std::size_t>(range->first)));
                 int right =
@@ -131,8 +134,7 @@ void CHtmlRenderer::Paint(HDC dc) {
                                               static_cast<std::size_t>(range->last - range->first));
                 ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
                 ::SetBkColor(dc, ::GetSysColor(COLOR_HIGHLIGHT));
-                ::ExtTextOutA(dc, selected.left, item.y, ETO_OPAQUE | ETO_CLIPPED, &selected, part.data(),
-                              static_cast<UINT>(part.size()), nullptr);
+                DrawRun(dc, selected.left, item.y, part, ETO_OPAQUE | ETO_CLIPPED, &selected);
                 ::SetBkColor(dc, PageBackground());
                 HRGN piece = ::CreateRectRgn(selected.left, selected.top, selected.right, selected.bottom);
                 ::CombineRgn(m_hSelectionRegion, m_hSelectionRegion, piece, RGN_OR);
@@ -146,7 +148,7 @@ void CHtmlRenderer::Paint(HDC dc) {
             case ItemKind::Char:
                 m_pMetrics->Select(FontOf(item));
                 ::SetTextColor(dc, ItemColor(item));
-                ::TextOutA(dc, item.x, item.y, text.data(), static_cast<int>(text.size()));
+                DrawRun(dc, item.x, item.y, text);
                 linkRect(item);
                 break;
             case ItemKind::ListNumber: {

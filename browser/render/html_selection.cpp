@@ -99,10 +99,30 @@ std::string_view ItemText(const HtmlDisplayItem& item, std::string_view page, ch
     return page.substr(offset, std::min(static_cast<std::size_t>(item.length), page.size() - offset));
 }
 
+std::size_t FirstLineNear(const std::vector<HtmlDisplayItem>& items, int top) {
+    std::size_t low = 0, high = items.size();
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (items[mid].y < top)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    // Items within a line differ in y, so the walk starts a whole line before.
+    int lines = 0;
+    while (low > 0) {
+        --low;
+        if ((items[low].flags & item_flag::kNewLine) && ++lines == 2) break;
+    }
+    return low;
+}
+
 std::optional<TextPosition> HitTestPoint(const std::vector<HtmlDisplayItem>& items, std::string_view page,
                                          TextMetrics& metrics, int x, int y, bool extend, int band) {
     if (items.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    // Lines follow one another down the page: items that end above the band are passed over
+    // without a look, so that a hit test costs by what is near the point.
+    for (std::size_t i = FirstLineNear(items, y - band); i < items.size(); ++i) {
         const auto& item = items[i];
         const bool measured = IsTextual(item) || item.kind == ItemKind::ListNumber;
         if (item.y > y) {

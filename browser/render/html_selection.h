@@ -31,6 +31,10 @@ struct CharRange {
 std::string_view ItemText(const HtmlDisplayItem& item, std::string_view page, char& scratch);
 bool IsTextual(const HtmlDisplayItem& item);
 
+// The first item of the line before the last line that begins above `top`, found by the
+// items' order down the page.
+std::size_t FirstLineNear(const std::vector<HtmlDisplayItem>& items, int top);
+
 // Where a point falls. `band` is how far above the point an item's top may lie and still be
 // tested (5 x the standard point size). Extending, a point past the items gives their ends.
 std::optional<TextPosition> HitTestPoint(const std::vector<HtmlDisplayItem>& items, std::string_view page,

@@ -130,6 +130,28 @@ TEST_F(RenderPage, FindSelectsEachMatchInTurnAndSaysWhenThereIsNone) {
     m_web.Close();
 }
 
+TEST_F(RenderPage, ANarrowerWindowLaysThePageOutAgain) {
+    ClearClipboard();
+    Open("one two three four five six seven eight nine ten");
+    ASSERT_EQ(CopyAll(), "one two three four five six seven eight nine ten");
+    RECT frame{};
+    ::GetWindowRect(m_web.MainWindow(), &frame);
+    ::SetWindowPos(m_web.MainWindow(), nullptr, 0, 0, 200, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    // The words wrap now: each wrap reads as a line break.
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] {
+        ClearClipboard();
+        text = CopyAll();
+        return text.find("\r\n") != std::string::npos;
+    })) << text;
+    std::string joined;
+    for (const char c : text)
+        if (c != '\r') joined += c == '\n' ? ' ' : c;
+    EXPECT_EQ(joined, "one two three four five six seven eight nine ten");
+    m_web.Close();
+}
+
 TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
     ClearClipboard();
