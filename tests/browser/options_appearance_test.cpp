@@ -22,6 +22,7 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 const std::string kAppearance = BrowserRegistry::AppPath() + "\\Appearance";
 
 constexpr UINT kCmdOptions = 32779;
+constexpr int kDefaultsButton = 1029;
 constexpr int kItemList = 1019, kFaceList = 1021, kSizeBox = 1023, kColorButton = 1025, kOtherColor = 1027,
               kInlineImages = 1680;
 constexpr int kStandardText = 0, kFixedText = 1, kAnchorColor = 2, kBackgroundColor = 5;
@@ -224,6 +225,25 @@ TEST_F(AppearancePage, ThePopupsOtherButtonOpensTheColourDialog) {
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(colours); }));
     PressOk();
     EXPECT_EQ(Value("Anchor Color"), ",,");
+}
+
+TEST_F(AppearancePage, DefaultsWriteEveryItemsOwnDefaults) {
+    Notify(kDefaultsButton, BN_CLICKED);
+    PressOk();
+    const std::string text = std::to_string(::GetSysColor(COLOR_BTNTEXT));
+    const std::string face = std::to_string(::GetSysColor(COLOR_BTNFACE));
+    const struct {
+        const char* name;
+        std::string value;
+    } expected[] = {
+        {"Standard Text", "Times New Roman,12," + text},
+        {"Fixed Space Text", "Courier New,10," + text},
+        {"Anchor Color", "Times New Roman,12,16711680"},
+        {"Visited Anchor Color", "Times New Roman,12,8421376"},
+        {"Active Anchor Color", "Times New Roman,12,200"},
+        {"Background Color", ",0," + face},
+    };
+    for (const auto& item : expected) EXPECT_EQ(Value(item.name), item.value) << item.name;
 }
 
 TEST_F(AppearancePage, TypedSizesOutsideTheRangeAreRefused) {
