@@ -56,15 +56,8 @@ CWebDoc::CWebDoc() {
     m_strDownloadPath = general.GetString("DownloadPath");
     SetExtent(kExtentWidth, kExtentHeight);
     m_bAlwaysAsk = 0;
-    m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
     m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
-}
-
-void CWebDoc::OnViewOptions() {
-    RunOptionsSheet(GetActiveFrame());
-    // The sheet may have moved the download folder, whatever button closed it.
-    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
-    m_strDownloadPath = general.GetString("DownloadPath");
+    m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
 }
 
 CWebDoc::~CWebDoc() {
@@ -335,4 +328,11 @@ void CWebDoc::UpdateHistoryList(const std::string& url) {
     } else if (m_pszUrl) {
         combo->SetText(m_pszUrl.get());
     }
+}
+
+void CWebDoc::OnViewOptions() {
+    RunOptionsSheet(GetActiveFrame());
+    // The sheet may have moved the download folder, whatever button closed it.
+    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
+    m_strDownloadPath = general.GetString("DownloadPath");
 }

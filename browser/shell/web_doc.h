@@ -51,10 +51,10 @@ public:
     bool IsDownloading(CHttpTransfer* transfer) const;
     bool HasPage() const;
     bool IsPageComplete() const;
+    void OnViewOptions();
     int OnUrlEntered(const std::string& text);
     void OnUrlCancelled();
     void OnFileClose();
-    void OnViewOptions();
     void PushHistory();
     void UpdateHistoryList(const std::string& url);
 
