@@ -46,6 +46,11 @@ HCURSOR LoadLinkCursor() {
 
 }  // namespace
 
+std::unique_ptr<CContentViewer> CreatePageViewer(CHttpTransfer& owner, bool plainText) {
+    return std::make_unique<CHtmlRenderer>(
+        &owner, plainText ? CHtmlRenderer::Mode::PlainText : CHtmlRenderer::Mode::Html);
+}
+
 CHtmlRenderer::CHtmlRenderer(CHttpTransfer* owner, Mode mode)
     : CContentViewer(owner), m_mode(mode), m_pMetrics(std::make_unique<CGdiTextMetrics>()) {
     m_hLinkCursor = LoadLinkCursor();

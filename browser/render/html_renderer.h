@@ -82,6 +82,9 @@ struct HtmlAppearance {
 };
 HtmlAppearance ReadHtmlAppearance();
 
+// The viewer of a page of HTML or of plain text, for the transfer that decided the content.
+std::unique_ptr<CContentViewer> CreatePageViewer(CHttpTransfer& owner, bool plainText);
+
 class CHtmlRenderer : public CContentViewer, private web::render::HtmlLayoutHost {
 public:
     enum class Mode { Html = 0, PlainText = 1 };

@@ -37,7 +37,7 @@ std::unique_ptr<CHttpTransfer> OpenLocalPage(const CUrl& url) {
     if (!in) return nullptr;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto page = std::make_unique<CHttpTransfer>(std::make_unique<CUrl>(url));
-    page->SetViewer(std::make_unique<CHtmlRenderer>(page.get(), CHtmlRenderer::Mode::Html));
+    page->SetViewer(CreatePageViewer(*page, false));
     page->AppendBody(bytes);
     g_nRunningTransfers = 1;
     return page;

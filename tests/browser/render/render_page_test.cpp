@@ -18,6 +18,8 @@ using lktest::WaitFor;
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
 constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
+constexpr UINT kCmdPrintPreview = 57608;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 std::string ClipboardText() {
     std::string text;
@@ -152,6 +154,25 @@ TEST_F(RenderPage, ANarrowerWindowLaysThePageOutAgain) {
     m_web.Close();
 }
 
+TEST_F(RenderPage, ALongPagePrintsOnSeveralSheets) {
+    std::string page = "<TITLE>Long</TITLE><H1>Long page</H1>";
+    for (int i = 0; i < 300; ++i) page += "Line " + std::to_string(i) + "<BR>";
+    ClearClipboard();
+    Open(page);
+    ASSERT_FALSE(CopyAll().empty());
+    m_web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : m_web.TopWindows())
+            if (lktest::WindowText(window) == "Print Preview") preview = window;
+        return preview != nullptr;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(preview, kPreviewNext)) != FALSE; }));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(preview); }));
+    m_web.Close();
+}
+
 TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
     WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
     ClearClipboard();
@@ -163,6 +184,29 @@ TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
         Click(30, 36);
         return CopyAll() == "second page";
     })) << lktest::WindowText(m_web.FindChild("Edit"));
+    m_web.Close();
+}
+
+TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
+    ClearClipboard();
+    Open("<H1><A HREF=\"target.html\">HOVER</A></H1>");
+    ASSERT_EQ(CopyAll(), "HOVER");
+    Click(300, 300);  // the highlight of Select All goes; links are where the last paint put them
+    const auto pointAt = [&](int x, int y) {
+        POINT at{x, y};
+        ::ClientToScreen(m_view, &at);
+        ::SetCursorPos(at.x, at.y);
+        m_web.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
+                   m_view);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(30, 36);
+        return m_web.StatusText() == "target.html";
+    })) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(300, 300);
+        return m_web.StatusText() != "target.html";
+    }));
     m_web.Close();
 }
 
