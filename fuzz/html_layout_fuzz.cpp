@@ -37,6 +37,11 @@ public:
         if (slot % 3 == 0) return std::nullopt;
         return HtmlControlBox{slot % 120, slot % 25, slot % 120 + 4};
     }
+    // A list grown with its options: wider and taller than it opened.
+    std::optional<HtmlControlBox> ControlBox(int slot) override {
+        if (slot % 2 == 0) return std::nullopt;
+        return HtmlControlBox{slot % 300, slot % 60, slot % 300 + 4};
+    }
 };
 
 void Check(bool condition) {

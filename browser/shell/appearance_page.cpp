@@ -582,26 +582,31 @@ int CAppearancePage::GetItemFlags(int index) {
     return item_flags::kNoFace | item_flags::kNoSize;
 }
 
+namespace {
+
+struct FaceSearch {
+    HWND list;
+    BYTE pitch;
+};
+
+int CALLBACK AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM context) {
+    const auto* search = reinterpret_cast<const FaceSearch*>(context);
+    if (!(type & TRUETYPE_FONTTYPE) || font->lfCharSet != ANSI_CHARSET) return 1;
+    if ((font->lfPitchAndFamily & 3) != search->pitch || font->lfFaceName[0] == '@') return 1;
+    if (::SendMessageA(search->list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(font->lfFaceName)) == CB_ERR)
+        ::SendMessageA(search->list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font->lfFaceName));
+    return 1;
+}
+
+}  // namespace
+
 void CAppearancePage::FillFaces(bool fixedPitch) {
-    struct Search {
-        HWND list;
-        BYTE pitch;
-    } search{Item(m_hWnd, kFaceList), static_cast<BYTE>(fixedPitch ? FIXED_PITCH : VARIABLE_PITCH)};
+    FaceSearch search{Item(m_hWnd, kFaceList), static_cast<BYTE>(fixedPitch ? FIXED_PITCH : VARIABLE_PITCH)};
     LOGFONTA wanted{};
     wanted.lfCharSet = ANSI_CHARSET;
     WindowDC screen;
-    ::EnumFontFamiliesExA(
-        screen, &wanted,
-        [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM p) -> int {
-            const auto* s = reinterpret_cast<const Search*>(p);
-            if (!(type & TRUETYPE_FONTTYPE) || font->lfCharSet != ANSI_CHARSET) return 1;
-            if ((font->lfPitchAndFamily & 3) != s->pitch || font->lfFaceName[0] == '@') return 1;
-            if (::SendMessageA(s->list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                               reinterpret_cast<LPARAM>(font->lfFaceName)) == CB_ERR)
-                ::SendMessageA(s->list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font->lfFaceName));
-            return 1;
-        },
-        reinterpret_cast<LPARAM>(&search), 0);
+    ::EnumFontFamiliesExA(screen, &wanted, AddFace, reinterpret_cast<LPARAM>(&search), 0);
 }
 
 void CAppearancePage::OnFaceChanged(int index, const std::string& face) {

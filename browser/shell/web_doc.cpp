@@ -54,15 +54,11 @@ CWebDoc::CWebDoc() {
     m_strDownloadPath = general.GetString("DownloadPath");
     SetExtent(kExtentWidth, kExtentHeight);
     m_bAlwaysAsk = 0;
-    m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
     m_commands.On(ID_FILE_NEW, this, &CWebDoc::OnFileNew);
     m_commands.On(ID_PREV_PANE, this, &CWebDoc::OnGoPreviousPage).EnabledIf(&CWebDoc::CanGoPreviousPage);
     m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
     m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
-}
-
-void CWebDoc::OnViewOptions() {
-    RunOptionsSheet(GetActiveFrame());
+    m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
 }
 
 CWebDoc::~CWebDoc() {
@@ -277,4 +273,11 @@ void CWebDoc::Serialize(CArchive& archive) {
     g_formStateStore.Clear();
     m_bKeepDocument = 1;
     Navigate(std::move(url), false, std::string(), false);
+}
+
+void CWebDoc::OnViewOptions() {
+    RunOptionsSheet(GetActiveFrame());
+    // The sheet may have moved the download folder, whatever button closed it.
+    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
+    m_strDownloadPath = general.GetString("DownloadPath");
 }

@@ -51,6 +51,7 @@ public:
     bool IsDownloading(CHttpTransfer* transfer) const;
     bool HasPage() const;
     bool IsPageComplete() const;
+    void OnViewOptions();
     int OnUrlEntered(const std::string& text);
     void OnUrlCancelled();
     void OnFileClose();
@@ -63,7 +64,6 @@ public:
     void OnFileNew();
     int RunSurfWizard(std::string& url, HWND parent);
     const BackForwardList& BackForward() const { return m_backForward; }
-    void OnViewOptions();
 
     void SetUrlText(const std::string& text);
     const char* UrlText() const { return m_pszUrl.get(); }

@@ -32,6 +32,10 @@
 #define IDS_NO_MAIN_WINDOW 93
 #define IDS_OBJECT_ERROR 94
 
+// The options sheet's Appearance page and its colour popup.
+#define IDD_APPEARANCE_PAGE 140
+#define IDD_COLOR_POPUP 149
+
 #define IDD_ABOUT 129
 #define IDI_ANIMATION_OVERLAY 150
 #define IDB_ABOUT_PICTURE 161
@@ -45,5 +49,3 @@
 #define IDC_NET_WARNING_TEXT 1007
 #define IDC_NET_WARNING_CLOSE 1010
 #define IDC_NET_WARNING_RETRY 1011
-#define IDD_APPEARANCE_PAGE 140
-#define IDD_COLOR_POPUP 149

@@ -137,6 +137,13 @@ TEST_F(FormPage, NoActionSendsToThePageAndTheInsecureQuestionCanStopIt) {
     EXPECT_EQ(WaitForNavigation(), m_startUrl + "?q=v");
 }
 
+TEST_F(FormPage, AnHttpsActionIsSentWithoutAsking) {
+    Open("<form action=\"https://127.0.0.1:9/s\"><input type=submit name=b value=Go></form>", 0, true);
+    Click(0, false);
+    EXPECT_EQ(WaitForNavigation(), "https://127.0.0.1:9/s?b=Go");
+    EXPECT_EQ(m_web.FindDialog(), nullptr);
+}
+
 TEST_F(FormPage, FragmentsOfTheActionAreDroppedAndEnterOnlySubmitsAnIndex) {
     Open(std::string("<form action=") + kAction +
              "#part><input name=q value=v><input type=submit></form><isindex>",

@@ -22,6 +22,7 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 const std::string kAppearance = BrowserRegistry::AppPath() + "\\Appearance";
 
 constexpr UINT kCmdOptions = 32779;
+constexpr int kDefaultsButton = 1029;
 constexpr int kItemList = 1019, kFaceList = 1021, kSizeBox = 1023, kColorButton = 1025, kOtherColor = 1027,
               kInlineImages = 1680;
 constexpr int kStandardText = 0, kFixedText = 1, kAnchorColor = 2, kBackgroundColor = 5;
@@ -86,12 +87,40 @@ protected:
     HWND m_page = nullptr;
 };
 
+// A top-level window of the test's own, which hears the broadcast as another browser's frame would.
+class BroadcastListener {
+public:
+    BroadcastListener()
+        : m_message(::RegisterWindowMessageA("WM_WEB_COLORCHANGE")),
+          m_window(::CreateWindowExA(0, "STATIC", "listener", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                     nullptr)) {}
+    ~BroadcastListener() { ::DestroyWindow(m_window); }
+    bool Heard() {
+        bool heard = false;
+        WaitFor([&] {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == m_message) heard = true;
+                ::DispatchMessageA(&msg);
+            }
+            return heard;
+        });
+        return heard;
+    }
+
+private:
+    UINT m_message;
+    HWND m_window;
+};
+
+bool Shows(const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+    for (std::uint32_t pixel : pixels)
+        if (pixel == colour) return true;
+    return false;
+}
+
 TEST_F(AppearancePage, ColourItemsEditOnlyTheirColourAndApplyWritesAndBroadcasts) {
-    // A window of our own hears the broadcast, as a second browser's frame would.
-    const UINT colorChange = ::RegisterWindowMessageA("WM_WEB_COLORCHANGE");
-    HWND listener =
-        ::CreateWindowExA(0, "STATIC", "listener", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(listener);
+    BroadcastListener listener;
 
     EXPECT_EQ(Selected(kItemList), kStandardText);
     EXPECT_TRUE(::IsWindowEnabled(Control(kFaceList)));
@@ -127,23 +156,7 @@ TEST_F(AppearancePage, ColourItemsEditOnlyTheirColourAndApplyWritesAndBroadcasts
     EXPECT_EQ(Value("Background Color"), ",,");
     EXPECT_EQ(BrowserRegistry::GetInt(kAppearance, "Display Inline Images"), 1u);
 
-    bool heard = false;
-    WaitFor([&] {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == colorChange) heard = true;
-            ::DispatchMessageA(&msg);
-        }
-        return heard;
-    });
-    EXPECT_TRUE(heard) << "no WM_WEB_COLORCHANGE broadcast";
-    ::DestroyWindow(listener);
-}
-
-bool Shows(const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
-    for (std::uint32_t pixel : pixels)
-        if (pixel == colour) return true;
-    return false;
+    EXPECT_TRUE(listener.Heard()) << "no WM_WEB_COLORCHANGE broadcast";
 }
 
 TEST_F(AppearancePage, ANewAnchorColourRecoloursAnotherRunningBrowser) {
@@ -187,6 +200,50 @@ TEST_F(AppearancePage, ClickOutsideThePopupCancels) {
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(popup); }));
     PressOk();
     EXPECT_EQ(Value("Background Color"), ",,");
+}
+
+TEST_F(AppearancePage, ThePopupsOtherButtonOpensTheColourDialog) {
+    ChooseItem(kAnchorColor);
+    ::PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(kColorButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Control(kColorButton)));
+    HWND popup = WaitForPopup();
+    ASSERT_TRUE(popup);
+    // The popup holds the mouse, so the button's click arrives at the popup.
+    RECT button;
+    ::GetWindowRect(::GetDlgItem(popup, kOtherColor), &button);
+    POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ::ScreenToClient(popup, &centre);
+    ::PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(popup); }));
+    HWND colours = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : m_web.TopWindows())
+            if (window != m_sheet && lktest::ClassName(window) == "#32770") colours = window;
+        return colours != nullptr;
+    })) << "no colour dialog";
+    BrowserProcess::PressButton(colours, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(colours); }));
+    PressOk();
+    EXPECT_EQ(Value("Anchor Color"), ",,");
+}
+
+TEST_F(AppearancePage, DefaultsWriteEveryItemsOwnDefaults) {
+    Notify(kDefaultsButton, BN_CLICKED);
+    PressOk();
+    const std::string text = std::to_string(::GetSysColor(COLOR_BTNTEXT));
+    const std::string face = std::to_string(::GetSysColor(COLOR_BTNFACE));
+    const struct {
+        const char* name;
+        std::string value;
+    } expected[] = {
+        {"Standard Text", "Times New Roman,12," + text},
+        {"Fixed Space Text", "Courier New,10," + text},
+        {"Anchor Color", "Times New Roman,12,16711680"},
+        {"Visited Anchor Color", "Times New Roman,12,8421376"},
+        {"Active Anchor Color", "Times New Roman,12,200"},
+        {"Background Color", ",0," + face},
+    };
+    for (const auto& item : expected) EXPECT_EQ(Value(item.name), item.value) << item.name;
 }
 
 TEST_F(AppearancePage, TypedSizesOutsideTheRangeAreRefused) {
@@ -274,8 +331,10 @@ TEST_F(AppearancePage, PreviewClicksSelectTheItemUnderThem) {
     Notify(kInlineImages, BN_CLICKED);
     ClickPage(kPreviewOrigin + 16, kPreviewOrigin + 105 + 16);
     EXPECT_EQ(Selected(kItemList), kBackgroundColor);
+    BroadcastListener listener;
     PressOk();
     EXPECT_EQ(BrowserRegistry::GetInt(kAppearance, "Display Inline Images"), 0u);
+    EXPECT_TRUE(listener.Heard()) << "no broadcast when only the images setting changed";
 }
 
 TEST_F(AppearancePage, PreviewPaintsTheItemColours) {
