@@ -133,7 +133,6 @@ private:
     void Restart(CUrl* url);
     void FailTransfer();
     CWebDoc* ActiveDocument() const;
-    bool SendsCredentials() const;
 
     CHttpHeaderScanner m_headers;
     bool m_bHeadersDone = false;

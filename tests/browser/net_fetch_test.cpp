@@ -201,6 +201,9 @@ TEST_F(Fetch, RefusedConnectionShowsTheWarningAndEndsInError) {
     StartOn("http://127.0.0.1:" + std::to_string(port) + "/");
     HWND dialog = m_web.WaitForDialog("Network Warning", kPageTimeoutMs);
     ASSERT_TRUE(dialog);
+    // The warning names the error in words, and the host.
+    EXPECT_NE(BrowserProcess::DialogText(dialog).find("refused"), std::string::npos)
+        << BrowserProcess::DialogText(dialog);
     EXPECT_NE(BrowserProcess::DialogText(dialog).find("127.0.0.1"), std::string::npos)
         << BrowserProcess::DialogText(dialog);
     BrowserProcess::PressButton(dialog, IDCANCEL);
