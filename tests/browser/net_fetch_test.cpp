@@ -238,6 +238,20 @@ TEST_F(Fetch, ClosingTheWindowDuringTheWarningEndsTheProgram) {
     EXPECT_EQ(m_web.WaitForExit(15000), std::optional<DWORD>(0));
 }
 
+TEST_F(Fetch, StopEndsAWaitingTransfer) {
+    constexpr UINT kCmdStop = 57712;
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 200 OK\r\n", Reply::Style::Silent};
+    });
+    StartOn(server.Base() + "/slow");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return m_web.StatusText() == "Waiting for Response..."; }, kPageTimeoutMs))
+        << m_web.StatusText();
+    m_web.PostCommand(kCmdStop);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, ClosingTheWindowMidTransferEndsTheProgram) {
     HttpServer server([](const std::string&, int) {
         return Reply{"HTTP/1.0 200 OK\r\n", Reply::Style::Silent};
