@@ -3,6 +3,7 @@
 // (refused, reset, byte by byte, loops, closing mid-transfer).
 #include <gtest/gtest.h>
 
+#include "net_cache_files.h"
 #include "net_test_server.h"
 
 #include <fstream>
@@ -168,6 +169,49 @@ TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     })) << WindowText(again.MainWindow());
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(again.Close());
+}
+
+TEST_F(Fetch, OnlyACompleteReplyIsCached) {
+    HttpServer server([](const std::string& request, int) {
+        if (request.rfind("GET /whole ", 0) == 0) return Page("whole-reply-marker");
+        return Reply{
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\ncut-reply-marker"};
+    });
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+    for (const char* path : {"/cut", "/whole"}) {
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(server.Base() + path));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitForStatus(web, " ")) << path;
+        EXPECT_TRUE(web.Close());
+    }
+    const std::string cache = nettest::CacheContents();
+    EXPECT_NE(cache.find("whole-reply-marker"), std::string::npos);
+    EXPECT_EQ(cache.find("cut-reply-marker"), std::string::npos);
+}
+
+TEST_F(Fetch, ACachedCopyWhoseFileIsGoneIsFetchedAgainOnce) {
+    HttpServer server([](const std::string&, int) {
+        return Page("<p>again</p>", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
+    });
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+    const std::string url = server.Base() + "/again.html";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1) {
+            // The index keeps its record; the data file goes.
+            for (const std::string& file : nettest::CacheFiles()) {
+                if (file.find("WebIndex.Idx") == std::string::npos) DeleteFileA(file.c_str());
+            }
+        }
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(url));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitForStatus(web, " ")) << web.StatusText();
+        EXPECT_TRUE(web.Close());
+    }
+    // The second run asked, found the copy missing, and asked once more: no endless restarts.
+    EXPECT_EQ(server.RequestCount(), 3u);
 }
 
 TEST_F(Fetch, HostileEndingsFinishWithAStatus) {
