@@ -175,6 +175,7 @@ private:
     bool m_bRemoveWhenDone = false;
     bool m_bSentCredentials = false;
     bool m_bCutOff = false;
+    bool m_bViewerEnded = false;  // the viewer has been given the end of the data
     bool m_bHasSaveDialog = false;
     COLORREF m_background = RGB(255, 255, 255);
     std::unique_ptr<CContentViewer> m_pViewer;

@@ -144,6 +144,22 @@ TEST_F(Fetch, CredentialsGoToTheAskingOriginOnly) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, CancelledAuthorizationShowsTheReplyAndAsksNothingMore) {
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 401 Unauthorized\r\nContent-Type: text/html\r\n\r\n<p>denied</p>"};
+    });
+    StartOn(server.Base() + "/secret");
+    HWND dialog = m_web.WaitForDialog("Authorization Required", kPageTimeoutMs);
+    ASSERT_TRUE(dialog);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("/secret") != std::string::npos; }))
+        << WindowText(m_web.MainWindow());
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(m_web.FindDialog(), nullptr);
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     HttpServer server([](const std::string&, int) {
         return Page("<p>cached</p>", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
