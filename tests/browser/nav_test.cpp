@@ -26,7 +26,7 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
 const std::string kUrlTypes = BrowserRegistry::ProductPath() + "\\URLTypes";
 
-constexpr UINT kCmdNew = 57600, kCmdPrevious = 57699, kCmdNext = 57700;
+constexpr UINT kCmdNew = 57600, kCmdPrevious = 57699, kCmdNext = 57700, kCmdStop = 57712;
 constexpr int kNewPageUrl = 1001, kNewPageWizard = 1067;
 constexpr int kAuthUser = 1020, kAuthPassword = 1021;
 constexpr int kWarningText = 1007, kWarningClose = 1010, kWarningRetry = 1011;
@@ -268,7 +268,6 @@ TEST(NavStop, StopAndClosingInMidTransferEndWithoutAHang) {
     LoopbackHttpServer fast(PageFor);
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
-    constexpr UINT kCmdStop = 57712;
     const std::string shown = fast.Url("/shown.htm");
     browser.Type(shown);
     ASSERT_TRUE(LastPageIs(shown));
@@ -284,6 +283,34 @@ TEST(NavStop, StopAndClosingInMidTransferEndWithoutAHang) {
     release = true;
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0u);
+}
+
+TEST(NavStop, AfterStopThePageShownIsFetchedAgainInsteadOfKeptAsItIs) {
+    std::atomic<bool> release{false};
+    std::atomic<int> served{0};
+    // The second page answers once, then keeps the browser waiting.
+    LoopbackHttpServer stalling([&](const std::string& request) {
+        if (served++ > 0) WaitFor([&] { return release.load(); }, 15000);
+        return PageFor(request);
+    });
+    LoopbackHttpServer fast(PageFor);
+    Browser browser;
+    ASSERT_TRUE(browser.started && browser.edit);
+    const std::string shown = fast.Url("/shown.htm"), waiting = stalling.Url("/waiting.htm");
+    browser.Type(shown);
+    ASSERT_TRUE(LastPageIs(shown));
+    browser.Type(waiting);
+    ASSERT_TRUE(LastPageIs(waiting));
+    browser.web.PostCommand(kCmdPrevious);
+    ASSERT_TRUE(LastPageIs(shown));
+    const size_t before = fast.RequestCount();
+    browser.web.PostCommand(kCmdNext);  // stalls, with the first page still shown
+    ASSERT_TRUE(WaitFor([&] { return stalling.RequestCount() == 2; }));
+    browser.web.PostCommand(kCmdStop);
+    browser.web.PostCommand(kCmdPrevious);
+    EXPECT_TRUE(WaitFor([&] { return fast.RequestCount() == before + 1; }));
+    EXPECT_TRUE(browser.web.Close());
+    release = true;
 }
 
 TEST(NavSchemes, OtherSchemesNeedARegisteredApplication) {
