@@ -203,7 +203,8 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
     LoopbackHttpServer other(PageFor);
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
-    const std::string secret = asking.Url("/private.htm");
+    // By name, so that the two sites also differ in their host.
+    const std::string secret = "http://localhost:" + std::to_string(asking.Port()) + "/private.htm";
     browser.Type(secret);
     HWND dialog = browser.web.WaitForDialog("Authorization Required");
     ASSERT_TRUE(dialog);
@@ -223,6 +224,14 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
     ASSERT_TRUE(LastPageIs(elsewhere));
     for (const std::string& request : other.Requests())
         EXPECT_EQ(request.find("Authorization:"), std::string::npos) << request;
+
+    // Going from the other host's page back to the first host, the held credentials are gone:
+    // the first site asks again.
+    browser.web.PostCommand(kCmdPrevious);
+    dialog = browser.web.WaitForDialog("Authorization Required");
+    ASSERT_TRUE(dialog);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return !browser.web.FindDialog(); }));
     EXPECT_TRUE(browser.web.Close());
 }
 
