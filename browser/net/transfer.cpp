@@ -446,14 +446,6 @@ int CHttpTransfer::Draw(HDC dc) {
     return 1;
 }
 
-bool CHttpTransfer::SendsCredentials() const {
-    CWebDoc* doc = ActiveDocument();
-    if (!doc || !m_pUrl) return false;
-    const Credentials& held = doc->m_credentials;
-    HttpCredentials credentials{held.user, held.password, held.scheme, held.host, held.port};
-    return credentials.AppliesTo(*m_pUrl);
-}
-
 void CHttpTransfer::SendRequest() {
     if (m_bEndOfData || !m_pUrl) return;
     BusyScope busy(*this);

@@ -41,7 +41,9 @@ enum class AuthState : int { NotAsked = 0, DialogOpen = 1, Answered = 2 };
 class CHttpTransfer;
 
 // Owners hold transfers through this, so that a transfer deleted from inside one of its own
-// calls (a pumped message, a download's end) lives until that call has returned.
+// calls (a pumped message, a download's end) lives until that call has returned. A page is made,
+// handed to its owner, then started; a start that sets the document's drop-pending flag leaves
+// the transfer to the owner to forget (or to the downloads list, which took it).
 using CTransferPtr = std::unique_ptr<CHttpTransfer, CNetSocketDeleter>;
 
 class CHttpTransfer : public CWebConnection {
@@ -133,7 +135,6 @@ private:
     void Restart(CUrl* url);
     void FailTransfer();
     CWebDoc* ActiveDocument() const;
-    bool SendsCredentials() const;
 
     CHttpHeaderScanner m_headers;
     bool m_bHeadersDone = false;

@@ -120,6 +120,36 @@ TEST_F(SecureFetch, PageLoadsFromAnSsl2Server) {
     EXPECT_TRUE(WaitFor([&] { return web.StatusText() == " "; }, kTimeoutMs)) << web.StatusText();
     EXPECT_EQ(web.FindDialog("Network Warning"), nullptr);
     EXPECT_TRUE(web.Close());
+    // The random pool's chaining value is kept for the next run.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, BrowserRegistry::AppPath().c_str(), 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "SslPrngChain", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_GT(size, 0u);
+    RegCloseKey(key);
+}
+
+TEST_F(SecureFetch, ImageOverSslBecomesADownloadOfItsExactBytes) {
+    SecureServer server("ssl2_http_server.py", "");
+    ASSERT_TRUE(server.TrustRoot());
+    BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start("https://localhost:" + std::to_string(server.Port()) + "/pic.gif"));
+    ASSERT_TRUE(web.MainWindow());
+    const auto folder = BrowserRegistry::GetString(kGeneral, "DownloadPath");
+    ASSERT_TRUE(folder);
+    const std::string path = *folder + "\\pic.gif";
+    // The GIF as the server's script holds it.
+    const std::string gif = std::string(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
+        "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;",
+        43);
+    EXPECT_TRUE(WaitFor([&] { return ReadText(path) == gif; }, kTimeoutMs)) << ReadText(path).size();
+    EXPECT_NE(server.Requests().find("GET /pic.gif HTTP/1.0"), std::string::npos);
+    EXPECT_TRUE(web.Close());
 }
 
 TEST_F(SecureFetch, PresentDayTlsServerGivesTheNetworkWarning) {
