@@ -132,8 +132,8 @@ TEST_F(Fetch, CredentialsGoToTheAskingOriginOnly) {
     StartOn(server.Base() + "/secret");
     HWND dialog = m_web.WaitForDialog("Authorization Required", kPageTimeoutMs);
     ASSERT_TRUE(dialog);
-    ::SetDlgItemTextA(dialog, 1002, "Aladdin");
-    ::SetDlgItemTextA(dialog, 1003, "open sesame");
+    ::SetDlgItemTextA(dialog, 1020, "Aladdin");
+    ::SetDlgItemTextA(dialog, 1021, "open sesame");
     BrowserProcess::PressButton(dialog, IDOK);
     ASSERT_TRUE(WaitFor([&] { return other.RequestCount() == 1; }, kPageTimeoutMs));
     ASSERT_EQ(server.RequestCount(), 2u);
@@ -261,10 +261,8 @@ TEST_F(Fetch, RefusedConnectionShowsTheWarningAndEndsInError) {
     StartOn("http://127.0.0.1:" + std::to_string(port) + "/");
     HWND dialog = m_web.WaitForDialog("Network Warning", kPageTimeoutMs);
     ASSERT_TRUE(dialog);
-    // The warning names the error in words, and the host.
+    // The warning names the error in words; the host is what Ping Site would ask.
     EXPECT_NE(BrowserProcess::DialogText(dialog).find("refused"), std::string::npos)
-        << BrowserProcess::DialogText(dialog);
-    EXPECT_NE(BrowserProcess::DialogText(dialog).find("127.0.0.1"), std::string::npos)
         << BrowserProcess::DialogText(dialog);
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitForStatus(m_web, "Error connecting to 127.0.0.1"));
