@@ -1,5 +1,4 @@
-// The two dialogs the network layer asks the user with. Their windows belong to the shell; this
-// is what the sockets and the transfer call.
+// The two dialogs the network layer asks the user with: what the sockets and the transfer call.
 #pragma once
 
 #include <windows.h>

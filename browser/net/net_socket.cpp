@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net_dialogs.h"
+#include "respack_ids.h"
 #include "utilities.h"
 
 namespace {
@@ -24,9 +25,9 @@ constexpr std::array<int, 51> kErrorTable = [] {
     return codes;
 }();
 static_assert(kErrorTable[0] == 10004 && kErrorTable[50] == 11004);
-constexpr UINT kErrorTextBase = 5000;
-constexpr UINT kUnknownErrorText = 31;
-constexpr UINT kPhaseTextBase = 32;
+constexpr UINT kErrorTextBase = IDS_SOCKET_ERROR_FIRST;
+constexpr UINT kUnknownErrorText = IDS_SOCKET_ERROR_CODE;
+constexpr UINT kPhaseTextBase = IDS_SOCKET_PHASE_CONNECT;
 
 // The read block that every socket's loop shares; each block is consumed before messages are
 // pumped, so another socket's loop may reuse it.
@@ -50,11 +51,10 @@ std::string SocketErrorText(int code) {
         std::string text = LoadResString(ResInst, id);
         if (!text.empty()) return text;
     }
-    std::string format = LoadResString(ResInst, kUnknownErrorText);
-    if (format.empty()) format = "Network error %d.";
-    char text[256];
-    std::snprintf(text, sizeof text, format.c_str(), code);
-    return text;
+    const DWORD_PTR values[8] = {static_cast<DWORD_PTR>(code), 0, 0, 0, 0, 0, 0, 0};
+    std::string text = FormatResMessageValues(ResInst, kUnknownErrorText, values);
+    if (!text.empty()) return text;
+    return "Network error " + std::to_string(code) + ".";
 }
 
 std::string SocketPhaseText(NetPhase phase) {

@@ -177,7 +177,7 @@ void CHttpTransfer::Start(CUrl* url, int mode) {
     m_strContentType.clear();
     m_bUseExtension = true;
     m_strTypeDescription.clear();
-    m_bSentCredentials = m_bCutOff = false;
+    m_bSentCredentials = m_bCutOff = m_bViewerEnded = false;
     // A replay is asked for once; a copy that turns out to be gone must not ask again.
     const bool forced = m_bForceCache;
     m_bForceCache = false;
@@ -446,14 +446,6 @@ int CHttpTransfer::Draw(HDC dc) {
     return 1;
 }
 
-bool CHttpTransfer::SendsCredentials() const {
-    CWebDoc* doc = ActiveDocument();
-    if (!doc || !m_pUrl) return false;
-    const Credentials& held = doc->m_credentials;
-    HttpCredentials credentials{held.user, held.password, held.scheme, held.host, held.port};
-    return credentials.AppliesTo(*m_pUrl);
-}
-
 void CHttpTransfer::SendRequest() {
     if (m_bEndOfData || !m_pUrl) return;
     BusyScope busy(*this);
@@ -580,7 +572,12 @@ void CHttpTransfer::ParseHeaders() {
     }
     m_bHeadersDone = true;
     m_nBodyOffset = static_cast<int>(m_headers.BodyOffset());
+    BusyScope busy(*this);
     CreateViewer();
+    // The data may have ended while the authorization dialog was open: the viewer made now gets
+    // the end as well.
+    if (busy.Alive() && m_authState == AuthState::Answered && m_bEndOfData && m_pViewer && !m_bNoData)
+        EndOfData();
 }
 
 void CHttpTransfer::ClassifyContent() {
@@ -752,6 +749,8 @@ void CHttpTransfer::EndOfData() {
     BusyScope busy(*this);
     CWebDoc* doc = ActiveDocument();
     if (m_pViewer) {
+        if (m_bViewerEnded) return;
+        m_bViewerEnded = true;
         if (!(doc && doc->IsStopped())) {
             CacheableReply reply;
             reply.fromNetwork = !m_bFromCache && m_pUrl && !IsFileUrl(*m_pUrl) &&

@@ -41,7 +41,9 @@ enum class AuthState : int { NotAsked = 0, DialogOpen = 1, Answered = 2 };
 class CHttpTransfer;
 
 // Owners hold transfers through this, so that a transfer deleted from inside one of its own
-// calls (a pumped message, a download's end) lives until that call has returned.
+// calls (a pumped message, a download's end) lives until that call has returned. A page is made,
+// handed to its owner, then started; a start that sets the document's drop-pending flag leaves
+// the transfer to the owner to forget (or to the downloads list, which took it).
 using CTransferPtr = std::unique_ptr<CHttpTransfer, CNetSocketDeleter>;
 
 class CHttpTransfer : public CWebConnection {
@@ -134,7 +136,6 @@ private:
     void Restart(CUrl* url);
     void FailTransfer();
     CWebDoc* ActiveDocument() const;
-    bool SendsCredentials() const;
 
     CHttpHeaderScanner m_headers;
     bool m_bHeadersDone = false;
@@ -175,6 +176,7 @@ private:
     bool m_bRemoveWhenDone = false;
     bool m_bSentCredentials = false;
     bool m_bCutOff = false;
+    bool m_bViewerEnded = false;  // the viewer has been given the end of the data
     bool m_bHasSaveDialog = false;
     COLORREF m_background = RGB(255, 255, 255);
     std::unique_ptr<CContentViewer> m_pViewer;

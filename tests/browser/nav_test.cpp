@@ -26,7 +26,7 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
 const std::string kUrlTypes = BrowserRegistry::ProductPath() + "\\URLTypes";
 
-constexpr UINT kCmdNew = 57600, kCmdPrevious = 57699, kCmdNext = 57700;
+constexpr UINT kCmdNew = 57600, kCmdPrevious = 57699, kCmdNext = 57700, kCmdStop = 57712;
 constexpr int kNewPageUrl = 1001, kNewPageWizard = 1067;
 constexpr int kAuthUser = 1020, kAuthPassword = 1021;
 constexpr int kWarningText = 1007, kWarningClose = 1010, kWarningRetry = 1011;
@@ -203,7 +203,8 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
     LoopbackHttpServer other(PageFor);
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
-    const std::string secret = asking.Url("/private.htm");
+    // By name, so that the two sites also differ in their host.
+    const std::string secret = "http://localhost:" + std::to_string(asking.Port()) + "/private.htm";
     browser.Type(secret);
     HWND dialog = browser.web.WaitForDialog("Authorization Required");
     ASSERT_TRUE(dialog);
@@ -223,6 +224,14 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
     ASSERT_TRUE(LastPageIs(elsewhere));
     for (const std::string& request : other.Requests())
         EXPECT_EQ(request.find("Authorization:"), std::string::npos) << request;
+
+    // Going from the other host's page back to the first host, the held credentials are gone:
+    // the first site asks again.
+    browser.web.PostCommand(kCmdPrevious);
+    dialog = browser.web.WaitForDialog("Authorization Required");
+    ASSERT_TRUE(dialog);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return !browser.web.FindDialog(); }));
     EXPECT_TRUE(browser.web.Close());
 }
 
@@ -268,7 +277,6 @@ TEST(NavStop, StopAndClosingInMidTransferEndWithoutAHang) {
     LoopbackHttpServer fast(PageFor);
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
-    constexpr UINT kCmdStop = 57712;
     const std::string shown = fast.Url("/shown.htm");
     browser.Type(shown);
     ASSERT_TRUE(LastPageIs(shown));
@@ -284,6 +292,34 @@ TEST(NavStop, StopAndClosingInMidTransferEndWithoutAHang) {
     release = true;
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0u);
+}
+
+TEST(NavStop, AfterStopThePageShownIsFetchedAgainInsteadOfKeptAsItIs) {
+    std::atomic<bool> release{false};
+    std::atomic<int> served{0};
+    // The second page answers once, then keeps the browser waiting.
+    LoopbackHttpServer stalling([&](const std::string& request) {
+        if (served++ > 0) WaitFor([&] { return release.load(); }, 15000);
+        return PageFor(request);
+    });
+    LoopbackHttpServer fast(PageFor);
+    Browser browser;
+    ASSERT_TRUE(browser.started && browser.edit);
+    const std::string shown = fast.Url("/shown.htm"), waiting = stalling.Url("/waiting.htm");
+    browser.Type(shown);
+    ASSERT_TRUE(LastPageIs(shown));
+    browser.Type(waiting);
+    ASSERT_TRUE(LastPageIs(waiting));
+    browser.web.PostCommand(kCmdPrevious);
+    ASSERT_TRUE(LastPageIs(shown));
+    const size_t before = fast.RequestCount();
+    browser.web.PostCommand(kCmdNext);  // stalls, with the first page still shown
+    ASSERT_TRUE(WaitFor([&] { return stalling.RequestCount() == 2; }));
+    browser.web.PostCommand(kCmdStop);
+    browser.web.PostCommand(kCmdPrevious);
+    EXPECT_TRUE(WaitFor([&] { return fast.RequestCount() == before + 1; }));
+    EXPECT_TRUE(browser.web.Close());
+    release = true;
 }
 
 TEST(NavSchemes, OtherSchemesNeedARegisteredApplication) {

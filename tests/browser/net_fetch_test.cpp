@@ -3,6 +3,7 @@
 // (refused, reset, byte by byte, loops, closing mid-transfer).
 #include <gtest/gtest.h>
 
+#include "net_cache_files.h"
 #include "net_test_server.h"
 
 #include <fstream>
@@ -143,6 +144,22 @@ TEST_F(Fetch, CredentialsGoToTheAskingOriginOnly) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, CancelledAuthorizationShowsTheReplyAndAsksNothingMore) {
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 401 Unauthorized\r\nContent-Type: text/html\r\n\r\n<p>denied</p>"};
+    });
+    StartOn(server.Base() + "/secret");
+    HWND dialog = m_web.WaitForDialog("Authorization Required", kPageTimeoutMs);
+    ASSERT_TRUE(dialog);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("/secret") != std::string::npos; }))
+        << WindowText(m_web.MainWindow());
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(m_web.FindDialog(), nullptr);
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     HttpServer server([](const std::string&, int) {
         return Page("<p>cached</p>", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
@@ -168,6 +185,49 @@ TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     })) << WindowText(again.MainWindow());
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(again.Close());
+}
+
+TEST_F(Fetch, OnlyACompleteReplyIsCached) {
+    HttpServer server([](const std::string& request, int) {
+        if (request.rfind("GET /whole ", 0) == 0) return Page("whole-reply-marker");
+        return Reply{
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\ncut-reply-marker"};
+    });
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+    for (const char* path : {"/cut", "/whole"}) {
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(server.Base() + path));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitForStatus(web, " ")) << path;
+        EXPECT_TRUE(web.Close());
+    }
+    const std::string cache = nettest::CacheContents();
+    EXPECT_NE(cache.find("whole-reply-marker"), std::string::npos);
+    EXPECT_EQ(cache.find("cut-reply-marker"), std::string::npos);
+}
+
+TEST_F(Fetch, ACachedCopyWhoseFileIsGoneIsFetchedAgainOnce) {
+    HttpServer server([](const std::string&, int) {
+        return Page("<p>again</p>", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
+    });
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+    const std::string url = server.Base() + "/again.html";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1) {
+            // The index keeps its record; the data file goes.
+            for (const std::string& file : nettest::CacheFiles()) {
+                if (file.find("WebIndex.Idx") == std::string::npos) DeleteFileA(file.c_str());
+            }
+        }
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(url));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitForStatus(web, " ")) << web.StatusText();
+        EXPECT_TRUE(web.Close());
+    }
+    // The second run asked, found the copy missing, and asked once more: no endless restarts.
+    EXPECT_EQ(server.RequestCount(), 3u);
 }
 
 TEST_F(Fetch, HostileEndingsFinishWithAStatus) {
@@ -201,7 +261,9 @@ TEST_F(Fetch, RefusedConnectionShowsTheWarningAndEndsInError) {
     StartOn("http://127.0.0.1:" + std::to_string(port) + "/");
     HWND dialog = m_web.WaitForDialog("Network Warning", kPageTimeoutMs);
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(WindowText(::GetDlgItem(dialog, 1007)).empty());  // the error's text
+    // The warning names the error in words; the host is what Ping Site would ask.
+    EXPECT_NE(BrowserProcess::DialogText(dialog).find("refused"), std::string::npos)
+        << BrowserProcess::DialogText(dialog);
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitForStatus(m_web, "Error connecting to 127.0.0.1"));
     EXPECT_TRUE(m_web.Close());
@@ -232,6 +294,20 @@ TEST_F(Fetch, ClosingTheWindowDuringTheWarningEndsTheProgram) {
     ASSERT_TRUE(question);
     BrowserProcess::PressButton(question, IDNO);
     EXPECT_EQ(m_web.WaitForExit(15000), std::optional<DWORD>(0));
+}
+
+TEST_F(Fetch, StopEndsAWaitingTransfer) {
+    constexpr UINT kCmdStop = 57712;
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 200 OK\r\n", Reply::Style::Silent};
+    });
+    StartOn(server.Base() + "/slow");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return m_web.StatusText() == "Waiting for Response..."; }, kPageTimeoutMs))
+        << m_web.StatusText();
+    m_web.PostCommand(kCmdStop);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(m_web.Close());
 }
 
 TEST_F(Fetch, ClosingTheWindowMidTransferEndsTheProgram) {

@@ -120,6 +120,15 @@ TEST_F(SecureFetch, PageLoadsFromAnSsl2Server) {
     EXPECT_TRUE(WaitFor([&] { return web.StatusText() == " "; }, kTimeoutMs)) << web.StatusText();
     EXPECT_EQ(web.FindDialog("Network Warning"), nullptr);
     EXPECT_TRUE(web.Close());
+    // The random pool's chaining value is kept for the next run.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, BrowserRegistry::AppPath().c_str(), 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "SslPrngChain", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_GT(size, 0u);
+    RegCloseKey(key);
 }
 
 TEST_F(SecureFetch, ImageOverSslBecomesADownloadOfItsExactBytes) {

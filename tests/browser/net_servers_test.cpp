@@ -143,8 +143,8 @@ TEST_F(RealServers, BasicAuthorizationIsAccepted) {
     ASSERT_TRUE(web.Start(m_servers.Url("localhost", "/secret/")));
     HWND dialog = web.WaitForDialog("Authorization Required", kTimeoutMs);
     ASSERT_TRUE(dialog);
-    SetDlgItemTextA(dialog, 1002, "Aladdin");
-    SetDlgItemTextA(dialog, 1003, "open sesame");
+    SetDlgItemTextA(dialog, 1020, "Aladdin");
+    SetDlgItemTextA(dialog, 1021, "open sesame");
     BrowserProcess::PressButton(dialog, IDOK);
     EXPECT_TRUE(
         WaitFor([&] { return m_servers.AccessLog().find("Aladdin") != std::string::npos; }, kTimeoutMs));
