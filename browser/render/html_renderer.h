@@ -205,6 +205,7 @@ private:
     POINT m_ptPress{-1, -1};
     POINT m_ptCurrent{-1, -1};
     bool m_bOverLink = false;
+    std::string m_strStatusLink;
     bool m_bCaptured = false;
     std::vector<bool> m_activeAnchors;
     // Cleared by the destructor, for calls that run a message loop and may outlive the page.
