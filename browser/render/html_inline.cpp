@@ -17,10 +17,7 @@ constexpr const char* kSaveTitle = "Save To Disk";
 constexpr const char* kSaveError = "Error saving file.";
 constexpr int kDoneState = 3;
 
-[[maybe_unused]] std::string Text(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string Text(const char* part) {
+std::string Text(const char* part) {
     return part ? std::string(part) : std::string();
 }
 
