@@ -1,11 +1,14 @@
 // What laying out a long page costs: marked-up prose with links, whole and in the 1024-byte
-// blocks a transfer hands over, and the cost of one long open comment arriving in blocks.
+// blocks a transfer hands over, and the cost of one long open comment arriving in blocks. Then
+// what a hit test costs at the top and at the end of a laid-out page: by what is near the
+// point, not by the length of the page.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <string_view>
 
 #include "html_layout.h"
+#include "html_selection.h"
 
 namespace {
 
@@ -75,6 +78,30 @@ void BM_OpenCommentInBlocks(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_OpenCommentInBlocks)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Argument: megabytes of prose; the point lies on the first or on the last screen.
+void HitTest(benchmark::State& state, bool atEnd) {
+    const std::string page = Prose(static_cast<std::size_t>(state.range(0)) << 20);
+    BenchMetrics metrics;
+    HtmlLayoutHost host;
+    HtmlLayout layout({}, metrics, host);
+    layout.Feed(Bytes(page), true);
+    const int y = atEnd ? layout.DocumentHeight() - 200 : 200;
+    for (auto _ : state) {
+        const auto hit = HitTestPoint(layout.Items(), page, metrics, 300, y, true, 60);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+
+void BM_HitTestAtTheTop(benchmark::State& state) {
+    HitTest(state, false);
+}
+BENCHMARK(BM_HitTestAtTheTop)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_HitTestAtTheEnd(benchmark::State& state) {
+    HitTest(state, true);
+}
+BENCHMARK(BM_HitTestAtTheEnd)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

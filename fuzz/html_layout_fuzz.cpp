@@ -1,6 +1,7 @@
 // Pages come from any server. Whatever the bytes and however they are cut into blocks, the
 // tokenizer and layout must not crash, must complete the page once all of it is here, and must
-// give the display list they give for the page delivered whole; a relayout starts clean.
+// give the display list they give for the page delivered whole; a relayout starts clean. Hit
+// tests, the selection's text and find then work on whatever list came out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "html_layout.h"
+#include "html_selection.h"
 
 namespace {
 
@@ -34,6 +36,11 @@ public:
     std::optional<HtmlControlBox> OpenControl(int slot, int, const HtmlTag&) override {
         if (slot % 3 == 0) return std::nullopt;
         return HtmlControlBox{slot % 120, slot % 25, slot % 120 + 4};
+    }
+    // A list grown with its options: wider and taller than it opened.
+    std::optional<HtmlControlBox> ControlBox(int slot) override {
+        if (slot % 2 == 0) return std::nullopt;
+        return HtmlControlBox{slot % 300, slot % 60, slot % 300 + 4};
     }
 };
 
@@ -84,6 +91,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (item.kind != ItemKind::Text) continue;
         Check(item.offset >= 0 && item.length > 0);
         Check(static_cast<std::size_t>(item.offset) + static_cast<std::size_t>(item.length) <= page.size());
+    }
+
+    const std::string_view text(reinterpret_cast<const char*>(page.data()), page.size());
+    const auto& items = whole.Items();
+    const int band = 60;
+    const auto start = HitTestPoint(items, text, metrics, seed % 300, (seed * 7) % 400, true, band);
+    const auto end = HitTestPoint(items, text, metrics, 0, whole.DocumentHeight() + 32, true, band);
+    if (!items.empty()) Check(start && end);
+    HtmlSelection selection;
+    if (start && end) selection.Set(*start, *end);
+    (void)selection.Text(items, text);
+    // A pattern from the page itself: where it is found, the match lies within the items.
+    FindQuery query{std::string(text.substr(seed % (text.size() + 1), 1 + seed % 4)), (seed & 1) != 0,
+                    (seed & 2) != 0, (seed & 4) != 0};
+    std::optional<TextPosition> previous;
+    for (int round = 0; round < 3; ++round) {
+        const auto match = FindInItems(items, text, query, previous);
+        if (!match) break;
+        Check(match->start.item >= 0 && static_cast<std::size_t>(match->end.item) < items.size());
+        previous = match->start;
+        if (IsTextual(items[static_cast<std::size_t>(match->start.item)]))
+            (void)WordAround(items, text, match->start);
     }
     return 0;
 }

@@ -39,7 +39,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, int size) {
-    CHandle file(
+    CNetHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;
@@ -134,8 +134,8 @@ void CDiskCache::Open(const std::string& directory, std::function<CacheSettings(
     SetSharedSize(m_sizeView, 0);
     const std::string path = m_directory + kIndexName;
     m_file =
-        CHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CNetHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     if (!m_file) return Disable();
     const DWORD fileSize = GetFileSize(m_file.Get(), nullptr);
@@ -153,7 +153,7 @@ bool CDiskCache::Map(std::size_t size) {
     m_mappedSize = 0;
     // The mapping has no name: another process may hold an older, smaller mapping, and opening
     // that by name would give its size rather than the file's.
-    m_mapping = CHandle(
+    m_mapping = CNetHandle(
         CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), nullptr));
     if (!m_mapping) return false;
     m_view = CMappedView(MapViewOfFile(m_mapping.Get(), FILE_MAP_WRITE, 0, 0, size), size);
@@ -275,8 +275,8 @@ BOOL CDiskCache::Fetch(const CUrl& url, std::string& mimeType, std::vector<std::
     // A data file that is missing, unreadable or not of the recorded size is a miss, and its
     // record goes, so the next fetch does not come back to it.
     bool read = false;
-    CHandle file(CreateFileA(DataFilePath(record->fileNumber).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CNetHandle file(CreateFileA(DataFilePath(record->fileNumber).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file && GetFileSize(file.Get(), nullptr) == static_cast<DWORD>(record->dataSize)) {
         try {
             data.assign(static_cast<std::size_t>(record->dataSize), 0);

@@ -83,11 +83,11 @@ private:
     std::string DataFilePath(int number) const;
     std::int32_t Now() const { return static_cast<std::int32_t>(m_now()); }
 
-    CHandle m_mutex;
-    CHandle m_sizeMapping;
+    CNetHandle m_mutex;
+    CNetHandle m_sizeMapping;
     CMappedView m_sizeView;
-    CHandle m_file;
-    CHandle m_mapping;
+    CNetHandle m_file;
+    CNetHandle m_mapping;
     CMappedView m_view;
     std::size_t m_mappedSize = 0;
     std::int64_t m_runningTotal = 0;

@@ -1,74 +1,183 @@
-// The URL record and the transfer of one fetched resource, as the shell uses them. The fetching
-// itself (sockets, HTTP, the cache) belongs to the transfer layer.
+// The object of one fetched resource: a page, an inline image or object of a page, a page's
+// background, or a page that became a download. It fetches over HTTP/1.0 (through the proxy, over
+// SSL for https), from a local file or from the disk cache, keeps the received bytes, picks the
+// content viewer, feeds it, and is what a page places in its layout.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "content_choice.h"
+#include "http_message.h"
+#include "url.h"
+#include "web_connection.h"
+
 class CContentViewer;
-
-class CUrl {
-public:
-    explicit CUrl(const std::string& text);
-    bool IsValid() const { return m_bValid; }
-    const std::string& GetText() const { return m_strText; }
-    const std::string& GetScheme() const { return m_strScheme; }
-    const std::string& GetHost() const { return m_strHost; }
-    const std::string& GetFragment() const { return m_strFragment; }
-    // The same resource: the fragment does not count.
-    bool IsSameResource(const CUrl& other) const;
-
-private:
-    bool m_bValid = false;
-    std::string m_strText, m_strScheme, m_strHost, m_strFragment;
-};
+class CWebDoc;
 
 // The process-wide count of the current page's running transfers.
 extern int g_nRunningTransfers;
 
-class CHttpTransfer {
+enum class TransferState : int {
+    Connecting = 1,
+    Connected = 2,
+    Done = 3,
+    Receiving = 4,
+    Requesting = 5,
+    Error = 6,
+    Waiting = 7,
+    ReadingFile = 256,
+    ReadingCache = 257,
+};
+
+enum class StartMode : int { Page = 3, Inline = 5 };
+
+enum class AuthState : int { NotAsked = 0, DialogOpen = 1, Answered = 2 };
+
+class CHttpTransfer;
+
+// Owners hold transfers through this, so that a transfer deleted from inside one of its own
+// calls (a pumped message, a download's end) lives until that call has returned. A page is made,
+// handed to its owner, then started; a start that sets the document's drop-pending flag leaves
+// the transfer to the owner to forget (or to the downloads list, which took it).
+using CTransferPtr = std::unique_ptr<CHttpTransfer, CNetSocketDeleter>;
+
+class CHttpTransfer : public CWebConnection {
 public:
-    explicit CHttpTransfer(std::unique_ptr<CUrl> url);
-    virtual ~CHttpTransfer();
-    CHttpTransfer(const CHttpTransfer&) = delete;
-    CHttpTransfer& operator=(const CHttpTransfer&) = delete;
+    // A page: the URL (ownership passes), whether it is a form POST with |body|, and whether it
+    // was asked to be saved to a file. Nothing is fetched before Start().
+    CHttpTransfer(CUrl* url, BOOL post, const std::string& body, BOOL saveToFile);
+    // An inline object of |parent|'s page at (x, y) with the page's size (0 when unknown).
+    CHttpTransfer(CUrl* url, int mode, CHttpTransfer* parent, int x, int y, int width, int height,
+                  int background);
+    ~CHttpTransfer() override;
+
+    // Starts the fetch with the URL and mode given at construction. The cache and local-file
+    // paths end inside this call; the network path continues in socket notices.
+    void Start();
+    // Starts or restarts the fetch of |url| (ownership passes).
+    void Start(CUrl* url, int mode);
+    void Stop();
+    void Cleanup();
+
+    void SetStatus(int state, bool force);
+    void SetStatus(TransferState state, bool force = false) { SetStatus(static_cast<int>(state), force); }
+    std::string GetTitle() const;
+    int DrawBackground(HDC dc);
+    void SetPosition(int& x, int& y);
+    void GetRect(RECT& rect);
+    void SetVisible(bool visible) { m_bVisible = visible; }
+    bool IsVisible() const { return m_bVisible; }
+    int IsSizeUnknown();
+    void OnViewSize();
+    int Draw(HDC dc);
+    // Writes the body to |path|; false when the file could not be written whole.
+    bool SaveBodyToFile(const std::string& path);
 
     CUrl* GetUrl() const { return m_pUrl.get(); }
     CContentViewer* GetViewer() const { return m_pViewer.get(); }
-    void SetViewer(std::unique_ptr<CContentViewer> viewer);
-    std::string GetTitle() const;
-    // What the properties of the resource show: the name of its type, the cipher of its
-    // connection (empty for a plain one) and its modification time (0 when unknown).
+    CHttpTransfer* GetParent() const { return m_pParent; }
+    int GetState() const { return m_nState; }
+    int GetStatusCode() const { return m_nStatusCode; }
+    int GetContentKind() const { return m_nContentKind; }
+    const std::string& GetContentType() const { return m_strContentType; }
     const std::string& GetTypeDescription() const { return m_strTypeDescription; }
-    const std::string& GetSecurityText() const { return m_strSecurity; }
-    int GetLastModified() const { return m_nLastModified; }
-    void SetProperties(const std::string& type, const std::string& security, int modified) {
-        m_strTypeDescription = type;
-        m_strSecurity = security;
-        m_nLastModified = modified;
-    }
-    void SetVisible(bool visible) { m_bVisible = visible; }
-    bool IsVisible() const { return m_bVisible; }
-    int Draw(HDC dc);
-    int DrawBackground(HDC dc);
+    // The cipher of the connection, empty for a plain one.
+    std::string GetSecurityText() const;
+    // Seconds since 1970 (UTC) of the resource's modification, 0 when unknown.
+    int GetLastModified() const { return static_cast<int>(m_nLastModified); }
     COLORREF GetBackgroundColor() const { return m_background; }
-    void GetRect(RECT& rect);
-    void Stop();
-    void SetStatus(int state, bool force);
-    bool SaveBodyToFile(const std::string& path);
-    bool HeadersComplete() const { return m_bHeadersComplete; }
-    bool HasData() const { return !m_body.empty(); }
+    void SetBackgroundColor(COLORREF colour) { m_background = colour; }
+    bool HeadersComplete() const { return m_bHeadersDone; }
+    bool HasData() const { return m_buffer.Size() != 0; }
+    bool IsFromCache() const { return m_bFromCache; }
+    bool IsSaving() const { return m_bSaving; }
+    bool IsNoData() const { return m_bNoData; }
+    bool IsBackground() const { return m_bBackground; }
+    int GetStartCount() const { return m_nStartCount; }
+    // Set for a network fetch, whose viewer makes the page current when it is made.
+    bool ActivatesPage() const { return m_bActivatePage; }
+    const std::string& GetFilePath() const { return m_strFilePath; }
+
+    // The received bytes, the header section included; viewers read them in place.
+    const char* Buffer() const { return reinterpret_cast<const char*>(m_buffer.Data()); }
+    int Length() const { return static_cast<int>(m_buffer.Size()); }
+    int BodyOffset() const { return m_nBodyOffset; }
+    int ContentLength() const { return m_nContentLength; }
+
+    int m_x = 0, m_y = 0, m_nWidth = 0, m_nHeight = 0;
 
 protected:
+    void OnSecureConnected() override { SendRequest(); }
+    void OnSecureClosed() override { OnConnectionClosed(); }
+    void OnSecureError(int code, SocketPhase phase) override;
+    void OnData(const char* block, int length) override;
+
+private:
+    void SendRequest();
+    void OnConnectionClosed();
+    void OnConnectionError(int code, NetPhase phase);
+    void ParseHeaders();
+    void ClassifyContent();
+    void CreateViewer();
+    void LaunchHelper(bool failed);
+    void EndOfData();
+    // |refused|: a network page named a local file, which it may not open.
+    void ReadLocalFile(bool refused);
+    std::string ChooseSavePath(const std::string& name);
+    static std::string UniqueTempPath(const std::string& name);
+    bool ReplayFromCache();
+    void NotifyStatus(bool force);
+    void TakeHeaderlessReply();
+    void Restart(CUrl* url);
+    void FailTransfer();
+    CWebDoc* ActiveDocument() const;
+
+    CHttpHeaderScanner m_headers;
+    bool m_bHeadersDone = false;
+    std::string m_strLocation;
+    int m_nStatusCode = 0;
+    AuthState m_authState = AuthState::NotAsked;
     std::unique_ptr<CUrl> m_pUrl;
-    std::unique_ptr<CContentViewer> m_pViewer;
-    std::string m_body;
+    std::string m_strRequestBody;
+    bool m_bPost = false;
+    bool m_bFromCache = false;
+    bool m_bForceCache = false;
+    CReceiveBuffer m_buffer;
+    int m_nBodyOffset = 0;
+    int m_nContentLength = 0;
+    bool m_bInlineViewerAllowed = true;
+    std::string m_strLaunchCommand;
+    bool m_bAutoLaunch = false;
+    std::int64_t m_nLastModified = 0;
+    int m_nMode = static_cast<int>(StartMode::Page);
+    int m_nContentKind = 1;
+    std::string m_strContentType;
     std::string m_strTypeDescription;
-    std::string m_strSecurity;
-    int m_nLastModified = 0;
-    COLORREF m_background = RGB(255, 255, 255);
+    int m_nState = 0;
+    CHttpTransfer* m_pParent = nullptr;
+    bool m_bNoData = false;
     bool m_bVisible = false;
-    bool m_bHeadersComplete = false;
+    bool m_bUseExtension = true;
+    int m_nStartCount = 0;
+    int m_nRedirects = 0;
+    bool m_bProxyOn = false;
+    std::string m_strProxyHost;
+    int m_nProxyPort = 0;
+    bool m_bSaving = false;
+    bool m_bSaveToFile = false;
+    std::string m_strFilePath;
+    bool m_bBackground = false;
+    bool m_bActivatePage = false;
+    bool m_bRemoveWhenDone = false;
+    bool m_bSentCredentials = false;
+    bool m_bCutOff = false;
+    bool m_bViewerEnded = false;  // the viewer has been given the end of the data
+    bool m_bHasSaveDialog = false;
+    COLORREF m_background = RGB(255, 255, 255);
+    std::unique_ptr<CContentViewer> m_pViewer;
 };

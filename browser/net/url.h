@@ -9,6 +9,7 @@ class CUrl {
 public:
     CUrl() = default;
     explicit CUrl(const char* text);
+    explicit CUrl(const std::string& text) : CUrl(text.c_str()) {}
     CUrl(const CUrl* base, const char* text);
     CUrl(const CUrl& other);
     CUrl& operator=(const CUrl& other);

@@ -35,9 +35,9 @@ void CVisitedUrlList::Init(std::string path) {
 
 bool CVisitedUrlList::OpenOnce(DWORD size, bool& headerBad) {
     headerBad = false;
-    m_file =
-        CHandle(CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_file = CNetHandle(CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     if (!m_file) return false;
     if (size != 0) {
@@ -53,7 +53,7 @@ bool CVisitedUrlList::OpenOnce(DWORD size, bool& headerBad) {
     }
     // Mapped without a name: each call maps the file at its own size, whatever another
     // process mapped before.
-    m_mapping = CHandle(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, size, nullptr));
+    m_mapping = CNetHandle(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, size, nullptr));
     if (m_mapping) m_view = CMappedView(MapViewOfFile(m_mapping.Get(), FILE_MAP_WRITE, 0, 0, size), size);
     if (!m_view) {
         Close();
@@ -145,6 +145,22 @@ void CVisitedUrlList::MarkVisited(const char* url) {
         }
     }
     Close();
+}
+
+std::vector<std::string> CVisitedUrlList::VisitedTexts() {
+    std::vector<std::string> texts;
+    CMutexLock lock(m_mutex.Get());
+    if (!Open(0)) return texts;
+    const auto contents = visited_list::Walk(m_view.Bytes());
+    const std::int64_t now = m_now();
+    for (const auto& record : contents.records) {
+        if (visited_list::IsExpired(record, now)) continue;
+        std::string text = record.url;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        texts.push_back(std::move(text));
+    }
+    Close();
+    return texts;
 }
 
 std::vector<bool> CVisitedUrlList::AreVisited(const std::vector<std::string>& urls) {

@@ -8,21 +8,21 @@
 #include <span>
 #include <utility>
 
-class CHandle {
+class CNetHandle {
 public:
-    CHandle() = default;
-    explicit CHandle(HANDLE h) : m_handle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    ~CHandle() { Close(); }
-    CHandle(CHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    CHandle& operator=(CHandle&& other) noexcept {
+    CNetHandle() = default;
+    explicit CNetHandle(HANDLE h) : m_handle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    ~CNetHandle() { Close(); }
+    CNetHandle(CNetHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    CNetHandle& operator=(CNetHandle&& other) noexcept {
         if (this != &other) {
             Close();
             m_handle = std::exchange(other.m_handle, nullptr);
         }
         return *this;
     }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
+    CNetHandle(const CNetHandle&) = delete;
+    CNetHandle& operator=(const CNetHandle&) = delete;
 
     HANDLE Get() const { return m_handle; }
     explicit operator bool() const { return m_handle != nullptr; }

@@ -3,124 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "html_layout_values.h"
+
 namespace web::render {
-namespace {
 
-constexpr int kFirstLineTop = 4;
-constexpr int kDefinitionIndent = 30;
-constexpr int kControlGap = 4;
-constexpr int kControlDrop = 2;
-constexpr int kTabStopSpaces = 8;
-constexpr int kMaxListStart = 9999;
-constexpr int kDefaultSizeNumber = 3;
-constexpr std::uint8_t kBaseSizeByte = 10;
-constexpr std::uint8_t kSizeBytes[] = {5, 8, 10, 12, 15, 20, 30};  // FONT sizes 1 to 7
-
-struct HeadingRow {
-    TagId id;
-    std::uint8_t sizeByte;
-    int sizeNumber;
-};
-constexpr HeadingRow kHeadings[] = {
-    {TagId::H1, 20, 6}, {TagId::H2, 15, 5}, {TagId::H3, 13, 4},
-    {TagId::H4, 13, 4}, {TagId::H5, 10, 3}, {TagId::H6, 10, 3},
-};
-
-struct ImageAlignRow {
-    std::string_view name;
-    ImageAlign align;
-};
-constexpr ImageAlignRow kImageAligns[] = {
-    {"TOP", ImageAlign::Top},         {"TEXTTOP", ImageAlign::TextTop},
-    {"MIDDLE", ImageAlign::Middle},   {"ABSMIDDLE", ImageAlign::AbsMiddle},
-    {"BOTTOM", ImageAlign::Bottom},   {"ABSBOTTOM", ImageAlign::AbsBottom},
-    {"BASELINE", ImageAlign::Bottom}, {"LEFT", ImageAlign::Left},
-    {"RIGHT", ImageAlign::Right},
-};
-
-std::string UpperCopy(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-// Sizes and spaces from a page are held to this, so that no sum of coordinates can overflow.
-constexpr int kMaxPagePixels = 10000;
-constexpr long long kMaxNumber = 1'000'000;
-// Far beyond any page that can be shown; a page that goes further stays at its bottom.
-constexpr int kMaxPageHeight = 1 << 28;
-
-// A leading decimal number as the C library reads it: sign, digits, anything after ignored.
-int Number(std::string_view text, int fallback = 0) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
-    long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        value = std::min(value * 10 + (text[i++] - '0'), kMaxNumber);
-    return static_cast<int>(negative ? -value : value);
-}
-
-int AttributeNumber(const HtmlTag& tag, std::string_view name, int fallback) {
-    const std::string* value = tag.Value(name);
-    return value ? Number(*value, fallback) : fallback;
-}
-
-int AttributePixels(const HtmlTag& tag, std::string_view name) {
-    return std::clamp(AttributeNumber(tag, name, 0), 0, kMaxPagePixels);
-}
-
-// n percent of `whole`, or n pixels.
-int Extent(std::string_view value, int whole) {
-    const long long n = std::clamp(Number(value), 0, kMaxPagePixels);
-    if (value.find('%') != std::string_view::npos)
-        return static_cast<int>(std::min<long long>(whole * n / 100, kMaxPagePixels));
-    return static_cast<int>(n);
-}
-
-// RRGGBB in hexadecimal, "#" optional; the letter O stands for 0. White space is passed over.
-std::optional<std::uint32_t> ParseColor(std::string_view text) {
-    std::uint32_t value = 0;
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '#') ++i;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c == 'O')
-            digit = 0;
-        else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        else
-            break;
-        value = (value << 4) + static_cast<std::uint32_t>(digit);
-    }
-    if (value == 0xFFFFFFFFu) return std::nullopt;
-    return value & 0xFFFFFF;
-}
-
-LineAlign ParagraphAlign(const HtmlTag& tag) {
-    const std::string* value = tag.Value("ALIGN");
-    if (!value) return LineAlign::Left;
-    const std::string align = UpperCopy(*value);
-    if (align == "RIGHT") return LineAlign::Right;
-    if (align == "CENTER") return LineAlign::Center;
-    return LineAlign::Left;
-}
-
-bool IsFileUrl(std::string_view url) {
-    return url.size() >= 5 && UpperCopy(url.substr(0, 5)) == "FILE:";
-}
-
-}  // namespace
+using namespace layout_values;
 
 HtmlLayout::HtmlLayout(const HtmlLayoutSettings& settings, TextMetrics& metrics, HtmlLayoutHost& host)
     : m_settings(settings),
@@ -305,28 +192,32 @@ void HtmlLayout::BeginRun(std::size_t offset) {
     m_runStart = m_fitEnd = offset;
     m_runX = m_x;
     m_fitWidth = 0;
+    m_fitExact = true;
+    m_pieces = 0;
 }
 
 void HtmlLayout::WrapCheck(std::size_t offset) {
     if (offset <= m_fitEnd) return;
     // Only the new piece is measured: the run's width up to its last fitting word is known.
-    const int width = m_fitWidth + Measure(m_fitEnd, offset);
+    // Widths of pieces need not add up to the width of the whole, each being rounded on its
+    // own, so near the limit the run is measured whole, as it will be drawn.
+    int width = m_fitWidth + Measure(m_fitEnd, offset);
+    bool exact = m_fitEnd == m_runStart;
+    ++m_pieces;
+    if (!exact && std::abs(m_runX + width - RightLimit()) <= m_pieces + m_style.charWidth) {
+        width = Measure(m_runStart, offset);
+        exact = true;
+        m_pieces = 0;
+    }
     if (m_runX + width <= RightLimit()) {
         m_fitEnd = offset;
         m_fitWidth = width;
+        m_fitExact = exact;
         m_x = m_runX + width;
         Grow(m_style.lineHeight);
         return;
     }
-    if (m_fitEnd > m_runStart) {
-        HtmlDisplayItem item = NewItem(ItemKind::Text);
-        item.offset = static_cast<std::int32_t>(m_runStart);
-        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
-        item.x = m_runX;
-        item.width = m_fitWidth;
-        item.height = m_style.lineHeight;
-        AppendItem(item);
-    }
+    EmitRun();
     std::size_t wordStart = m_fitEnd;
     if (wordStart < offset && m_text[wordStart] == ' ') ++wordStart;
     const int wordWidth = Measure(wordStart, offset);
@@ -336,23 +227,32 @@ void HtmlLayout::WrapCheck(std::size_t offset) {
     m_runX = m_leftMargin;
     m_fitEnd = offset;
     m_fitWidth = wordWidth;
+    m_fitExact = true;
+    m_pieces = 0;
     m_x = m_leftMargin + wordWidth;
     Grow(m_style.lineHeight);
 }
 
+// The run up to its last fitting word becomes an item, measured whole.
+void HtmlLayout::EmitRun() {
+    if (m_fitEnd <= m_runStart) return;
+    HtmlDisplayItem item = NewItem(ItemKind::Text);
+    item.offset = static_cast<std::int32_t>(m_runStart);
+    item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
+    item.x = m_runX;
+    item.width = m_fitExact ? m_fitWidth : Measure(m_runStart, m_fitEnd);
+    item.height = m_style.lineHeight;
+    AppendItem(item);
+    m_x = m_runX + item.width;
+}
+
 void HtmlLayout::EndRun(std::size_t offset) {
     WrapCheck(offset);
-    if (m_fitEnd > m_runStart) {
-        HtmlDisplayItem item = NewItem(ItemKind::Text);
-        item.offset = static_cast<std::int32_t>(m_runStart);
-        item.length = static_cast<std::int32_t>(m_fitEnd - m_runStart);
-        item.x = m_runX;
-        item.width = m_fitWidth;
-        item.height = m_style.lineHeight;
-        AppendItem(item);
-    }
+    EmitRun();
     m_runStart = m_fitEnd = offset;
     m_fitWidth = 0;
+    m_fitExact = true;
+    m_pieces = 0;
 }
 
 void HtmlLayout::AddSpace() {
@@ -487,88 +387,6 @@ void HtmlLayout::BlockBreak() {
     }
 }
 
-// ---- lists
-
-int HtmlLayout::InnermostIndent() const {
-    return m_lists.empty() ? m_leftFloatMargin : m_lists.back().indent;
-}
-
-void HtmlLayout::ListBreak() {
-    if (m_lists.empty())
-        BlockBreak();
-    else
-        LineBreak();
-}
-
-void HtmlLayout::CloseImplicitList() {
-    if (!m_lists.empty() && m_lists.back().id == TagId::ImplicitList) m_lists.pop_back();
-    BlockBreak();
-    m_leftMargin = m_x = InnermostIndent();
-}
-
-void HtmlLayout::PushList(TagId id, int counter) {
-    const int indent = m_settings.baseIndent * (static_cast<int>(m_lists.size()) + 1) + m_leftFloatMargin;
-    m_lists.push_back({id, counter, indent});
-    m_leftMargin = m_x = indent;
-}
-
-void HtmlLayout::OnList(const HtmlTag& tag) {
-    if (!tag.end) {
-        // Levels past the table's depth are ignored, and so are their end tags.
-        if (static_cast<int>(m_lists.size()) >= kMaxListDepth) {
-            ++m_ignoredLists;
-            return;
-        }
-        int counter = 0;
-        if (const std::string* start = tag.Value("START")) {
-            const int value = Number(*start);
-            counter = value > kMaxListStart ? 0 : value - 1;
-        }
-        ListBreak();
-        PushList(tag.id, counter);
-        return;
-    }
-    if (m_ignoredLists > 0) {
-        --m_ignoredLists;
-        return;
-    }
-    if (!m_lists.empty()) m_lists.pop_back();
-    ListBreak();
-    m_leftMargin = m_x = InnermostIndent();
-}
-
-void HtmlLayout::OnListItem(const HtmlTag& tag) {
-    if (m_lists.empty()) {
-        if (tag.end) return;
-        BlockBreak();
-        PushList(TagId::ImplicitList, 0);
-    }
-    auto& level = m_lists.back();
-    LineBreak();
-    m_x = m_leftMargin = level.indent;
-    if (tag.end) return;
-    if (level.id == TagId::Ol) {
-        ++level.counter;
-        char text[16];
-        const int n = std::snprintf(text, sizeof text, "%d.", level.counter);
-        HtmlDisplayItem item = NewItem(ItemKind::ListNumber);
-        item.length = level.counter;
-        item.width = m_metrics.Width(m_style.font, {text, static_cast<std::size_t>(n)});
-        item.height = m_style.lineHeight;
-        item.x = m_leftMargin - item.width;
-        AppendItem(item);
-    } else {
-        HtmlDisplayItem item = NewItem(ItemKind::Bullet);
-        const int radius = m_settings.baseIndent / 5;
-        item.length = radius;
-        item.x = m_leftMargin - m_settings.baseIndent;
-        item.y = m_lineTop + m_style.lineHeight / 2 - radius;
-        item.width = item.height = 2 * radius;
-        AppendItem(item);
-    }
-    Grow(m_style.lineHeight);
-}
-
 // ---- tags
 
 TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
@@ -684,10 +502,12 @@ TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
         case TagId::Select:
         case TagId::TextArea:
         case TagId::IsIndex:
-            if (start)
-                OnControl(tag);
-            else if (tag.id == TagId::Select)
+            if (start) {
+                const TagOutcome outcome = OnControl(tag);
+                if (outcome == TagOutcome::Wait) return outcome;
+            } else if (tag.id == TagId::Select) {
                 CloseSelect();
+            }
             break;
         case TagId::Option:
             if (start && m_openSelect >= 0) m_host.AddOption(m_openSelect, tag);
@@ -802,234 +622,6 @@ void HtmlLayout::OnBody(const HtmlTag& tag) {
             m_host.OnBackground(*url);
         }
     }
-}
-
-void HtmlLayout::OnRule(const HtmlTag& tag) {
-    EndLine();
-    m_lineTop += m_settings.baseIndent;
-    FinishLine();
-    m_x = m_leftMargin;
-    m_paragraph = true;
-
-    const int available = m_settings.clientWidth - m_leftFloatMargin - m_rightFloatMargin;
-    int width = available;
-    if (const std::string* value = tag.Value("WIDTH")) {
-        width = value->find('%') != std::string::npos ? Extent(*value, available) : ScaleX(Extent(*value, 0));
-    }
-    const std::string* alignValue = tag.Value("ALIGN");
-    const std::string align = alignValue ? UpperCopy(*alignValue) : std::string("CENTER");
-    HtmlDisplayItem item = NewItem(ItemKind::Rule);
-    item.flags &= ~(item_flag::kFontBits | item_flag::kLink);
-    if (!tag.Has("NOSHADE")) item.flags |= item_flag::kFixed;
-    if (align == "LEFT")
-        item.x = m_leftFloatMargin;
-    else if (align == "RIGHT")
-        item.x = m_settings.clientWidth - m_rightFloatMargin - width;
-    else
-        item.x = m_leftFloatMargin + (available - width) / 2;
-    item.length = width;
-    item.index = AttributePixels(tag, "SIZE");
-    item.width = width;
-    item.height = item.index;
-    AppendItem(item);
-    m_lineTop += item.index;
-    if (m_x != m_leftMargin) EndLine();
-    ParagraphSpace();
-    CloseImplicitList();
-}
-
-void HtmlLayout::OnTable(const HtmlTag& tag) {
-    const auto lineEnd = [&] {
-        if (m_tables.empty() && m_x != m_leftMargin) {
-            m_lineTop += m_style.lineHeight;
-            FinishLine();
-            m_x = m_leftMargin;
-        }
-    };
-    if (!tag.end) {
-        lineEnd();
-        if (static_cast<int>(m_tables.size()) >= kMaxTables) return;
-        TableRecord table{};
-        table.border = tag.Has("BORDER") ? AttributeNumber(tag, "BORDER", 1) : 0;
-        table.padding = AttributeNumber(tag, "CELLPADDING", 1);
-        table.spacing = AttributeNumber(tag, "CELLSPACING", 1);
-        table.width = m_settings.clientWidth;
-        if (const std::string* width = tag.Value("WIDTH")) {
-            table.width = Extent(*width, m_settings.clientWidth);
-        }
-        m_tables.push_back(table);
-        return;
-    }
-    if (!m_tables.empty()) m_tables.pop_back();
-    lineEnd();
-}
-
-TagOutcome HtmlLayout::OnImage(const HtmlTag& tag) {
-    const std::string* src = tag.Value("SRC");
-    if (!src || static_cast<int>(m_images.size()) >= kMaxInlineObjects) return TagOutcome::Continue;
-    const auto url = ResolveInline(*src);
-    if (!url) return TagOutcome::Continue;
-    m_lineTop = m_lineStartY;
-
-    HtmlImageInfo info;
-    info.vspace = ScaleY(AttributePixels(tag, "VSPACE"));
-    info.hspace = ScaleX(AttributePixels(tag, "HSPACE"));
-    if (const std::string* align = tag.Value("ALIGN")) {
-        const std::string name = UpperCopy(*align);
-        for (const auto& row : kImageAligns)
-            if (row.name == name) info.align = row.align;
-    }
-    info.ismap = tag.Has("ISMAP");
-    if (const std::string* alt = tag.Value("ALT")) info.alt = *alt;
-    const auto dimension = [&](std::string_view name) -> int {
-        const std::string* value = tag.Value(name);
-        if (!value || value->find('%') != std::string::npos) return 0;
-        return Extent(*value, 0);
-    };
-    const int width = dimension("WIDTH"), height = dimension("HEIGHT");
-    m_images.push_back(info);
-    const int index = static_cast<int>(m_images.size()) - 1;
-    // With images off the record exists, but nothing is fetched or shown.
-    if (!m_settings.inlineImages) return TagOutcome::Continue;
-    const auto known = m_host.OpenImage(index, *url, width, height);
-    if (width > 0 && height > 0) {
-        PlaceImage(index, {width, height});
-    } else if (known) {
-        PlaceImage(index, *known);
-    } else {
-        m_waitingImage = index;
-        return TagOutcome::Wait;
-    }
-    return TagOutcome::Continue;
-}
-
-void HtmlLayout::PlaceImage(int index, HtmlBox box) {
-    auto& info = m_images[static_cast<std::size_t>(index)];
-    info.width = box.width;
-    info.height = box.height;
-    HtmlDisplayItem item = NewItem(ItemKind::Image);
-    item.length = index;
-    item.width = box.width;
-    item.height = box.height;
-    if (Floats(info.align)) {
-        const int itemIndex = AppendItem(item);
-        info.itemIndex = itemIndex;
-        const int lineFirst = m_firstItem < 0 ? 0 : m_firstItem;
-        if (lineFirst == itemIndex) PlaceFloat(index);
-        return;
-    }
-    const bool held = m_x != m_leftMargin;
-    m_lineTop = m_lineStartY + info.vspace;
-    m_x += info.hspace;
-    info.x = m_x;
-    info.y = m_lineTop;
-    m_x += box.width;
-    if (info.x + box.width > m_settings.clientWidth - m_rightMargin && held) {
-        m_lineTop += m_style.lineHeight;
-        FinishLine();
-        m_x = m_leftMargin;
-        info.x = m_x;
-        info.y = m_lineTop;
-        m_x += box.width;
-    }
-    m_contentBottom = std::max(m_contentBottom, info.y + box.height);
-    item.x = info.x;
-    item.y = info.y;
-    info.itemIndex = AppendItem(item);
-    m_lineTop = m_contentBottom - m_style.ascent;
-    m_x += info.hspace;
-    m_lineTop = std::max(m_lineTop, m_lineStartY);
-    m_baseline = m_lineTop + m_style.ascent;
-    m_contentBottom =
-        std::max(m_contentBottom, m_baseline - m_style.ascent + info.vspace + m_style.lineHeight);
-}
-
-void HtmlLayout::PlaceFloat(int index) {
-    auto& info = m_images[static_cast<std::size_t>(index)];
-    if (info.align == ImageAlign::Left) {
-        info.x = m_leftFloatMargin + info.hspace;
-        info.y = m_lineStartY;
-        m_leftFloatMargin = m_leftMargin = m_leftFloatMargin + 2 * info.hspace + info.width;
-        if (m_leftFloatStart == 0) m_leftFloatStart = m_lineTop;
-        m_leftFloatBottom = std::max(m_leftFloatBottom, info.y + info.height);
-    } else {
-        info.x = m_settings.clientWidth - m_rightFloatMargin - info.hspace - info.width;
-        info.y = m_lineStartY;
-        m_rightFloatMargin = m_rightMargin = m_rightFloatMargin + 2 * info.hspace + info.width;
-        if (m_rightFloatStart == 0) m_rightFloatStart = m_lineTop;
-        m_rightFloatBottom = std::max(m_rightFloatBottom, info.y + info.height);
-    }
-    info.placed = true;
-    if (info.itemIndex >= 0) {
-        auto& item = m_items[static_cast<std::size_t>(info.itemIndex)];
-        item.x = info.x;
-        item.y = info.y;
-    }
-    m_x = m_leftMargin;
-}
-
-// ---- forms
-
-void HtmlLayout::OnForm(const HtmlTag& tag) {
-    if (tag.end) {
-        CloseSelect();
-        m_inForm = false;
-        return;
-    }
-    // Forms past the table's end are ignored, and with them their controls.
-    if (m_formsSeen >= kMaxForms) {
-        m_inForm = false;
-        return;
-    }
-    ++m_formsSeen;
-    HtmlFormInfo form;
-    if (const std::string* action = tag.Value("ACTION")) form.action = *action;
-    if (const std::string* method = tag.Value("METHOD"))
-        form.get = UpperCopy(*method) != "POST";
-    else
-        form.get = true;
-    m_forms.push_back(std::move(form));
-    m_inForm = true;
-}
-
-void HtmlLayout::OnControl(const HtmlTag& tag) {
-    if (tag.id != TagId::IsIndex && !m_inForm) return;
-    if (m_controlCount >= kMaxControls) return;
-    if (tag.id == TagId::Select) CloseSelect();
-    const int slot = m_controlCount++;
-    const int form = tag.id == TagId::IsIndex ? -1 : m_formsSeen - 1;
-    const auto box = m_host.OpenControl(slot, form, tag);
-    if (tag.id == TagId::Select) m_openSelect = slot;
-    if (box) PlaceControl(slot, *box);
-}
-
-void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
-    int cx = m_x, cy = m_lineTop;
-    m_x += box.advance;
-    m_contentBottom = std::max(m_contentBottom, cy + box.height + kControlGap);
-    if (cx + box.width > m_settings.clientWidth - m_rightMargin) {
-        FinishLine();
-        m_x = m_leftMargin;
-        cx = m_x;
-        cy = m_lineTop;
-        m_x += box.advance;
-    }
-    m_baseline = std::max(m_baseline, m_contentBottom + m_style.ascent - m_style.lineHeight);
-    m_contentBottom = std::max(m_contentBottom, m_baseline - m_style.ascent + m_style.lineHeight);
-    HtmlDisplayItem item = NewItem(ItemKind::Control);
-    item.flags &= ~item_flag::kLink;
-    item.index = slot;
-    item.x = cx;
-    item.y = cy;
-    item.width = box.width;
-    item.height = box.height;
-    m_items.push_back(item);
-}
-
-void HtmlLayout::CloseSelect() {
-    if (m_openSelect < 0) return;
-    m_host.CloseSelect(m_openSelect);
-    m_openSelect = -1;
 }
 
 }  // namespace web::render

@@ -84,6 +84,7 @@ private:
     void BeginRun(std::size_t offset) override;
     void WrapCheck(std::size_t offset) override;
     void EndRun(std::size_t offset) override;
+    void EmitRun();
     void AddSpace() override;
     void AddChar(std::uint8_t code) override;
     void Tab() override;
@@ -126,9 +127,10 @@ private:
     void OnListItem(const HtmlTag& tag);
     void OnRule(const HtmlTag& tag);
     void OnTable(const HtmlTag& tag);
-    TagOutcome OnImage(const HtmlTag& tag);
+    // `buttonSlot` is the control slot of an image button, else -1.
+    TagOutcome OnImage(const HtmlTag& tag, int buttonSlot = -1);
     void OnForm(const HtmlTag& tag);
-    void OnControl(const HtmlTag& tag);
+    TagOutcome OnControl(const HtmlTag& tag);
     void PlaceImage(int index, HtmlBox box);
     void PlaceFloat(int index);
     void PlaceControl(int slot, HtmlControlBox box);
@@ -164,6 +166,9 @@ private:
     std::size_t m_fitEnd = 0;
     int m_runX = 0;
     int m_fitWidth = 0;
+    // Pieces measured on their own since the run was last measured whole.
+    int m_pieces = 0;
+    bool m_fitExact = true;
 
     int m_x = 0, m_lineTop = 0, m_contentBottom = 0, m_lineStartY = 0, m_baseline = 0;
     int m_leftMargin = 0, m_rightMargin = 0, m_leftFloatMargin = 0, m_rightFloatMargin = 0;

@@ -44,6 +44,8 @@ public:
     }
     virtual void AddOption(int /*selectSlot*/, const HtmlTag& /*tag*/) {}
     virtual void CloseSelect(int /*selectSlot*/) {}
+    // The control's size now, after a SELECT received its options.
+    virtual std::optional<HtmlControlBox> ControlBox(int /*slot*/) { return std::nullopt; }
 };
 
 }  // namespace web::render

@@ -10,6 +10,7 @@
 #include "forthcoming.h"
 #include "ole_base_doc.h"
 #include "net/sound_events.h"
+#include "net/ssl/ssl_windows.h"
 #include "registry_key.h"
 #include "resource_ids.h"
 #include "respack_ids.h"
@@ -182,6 +183,7 @@ int CBaseApp::Run() {
 int CBaseApp::ExitInstance() {
     // An unregistration must not write the profile back.
     if (m_bUnregisterSwitch) return m_nExitCode;
+    SslSaveSeed(GetAppKeyPath());
     return CWinApp::ExitInstance();
 }
 

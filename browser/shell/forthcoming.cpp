@@ -11,13 +11,6 @@ void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
 void UnregisterServerClass(CDocTemplate*) {}
 void RegisterBrowserFileTypes() {}
 void UnregisterBrowserFileTypes() {}
-void InitVisitedUrlList() {}
-void LoadTypeMappings() {}
-bool TypeMappingsNeedDefaults() {
-    return false;
-}
-void WriteTypeMappingDefaults() {}
-void OpenDiskCache(const std::string&) {}
 bool IsTipOfTheDayEnabled() {
     return false;
 }
@@ -31,8 +24,25 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
 }
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
 void RunPingDialog(const std::string&) {}
-void SslStirRandom(unsigned) {}
-CFormStateStore g_formStateStore;
-void CFormStateStore::Clear() {}
 void NotifyTransferComplete(const std::string&, int, int, int, int) {}
 void NotifyTransferFailed(const std::string&, int) {}
+// Until the parsers arrive, every ftp and gopher URL is offered to the scheme's embedded object.
+int ClassifyFtpUrl(const std::string&) {
+    return 1;
+}
+int ParseGopherUrl(const std::string&) {
+    return 1;
+}
+bool CMapFileRequest::Create(HWND, const std::string&, const std::string&, int, int) {
+    return false;
+}
+int CMapFileRequest::GetResult() const {
+    return 0;
+}
+void CMapFileRequest::Close() {}
+bool SurfWizardAvailable() {
+    return false;
+}
+std::unique_ptr<CSurfWizardPages> AddSurfWizardPages(CWizardSheet&) {
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,40 @@ void LaunchSchemeHandler(const std::string& command, const std::string& argument
 void RunPingDialog(const std::string& host);
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
-class CFormStateStore {
-public:
-    void Clear();
-};
-extern CFormStateStore g_formStateStore;
+#include "render/html_form_controls.h"
 void NotifyTransferComplete(const std::string& text, int a, int b, int c, int d);
 void NotifyTransferFailed(const std::string& text, int value);
+
+// Navigation's neighbours.
+// ftp and gopher URLs: 0 not a valid URL of the scheme, 1 a directory, menu or text item that an
+// embedded object shows, 2 a file for the scheme's program.
+int ClassifyFtpUrl(const std::string& url);
+int ParseGopherUrl(const std::string& url);
+// The shared block through which the ftp program takes over a request.
+class CMapFileRequest {
+public:
+    bool Create(HWND window, const std::string& url, const std::string& path, int a, int b);
+    // Non-zero once the program has answered.
+    int GetResult() const;
+    void Close();
+    HANDLE MappingHandle() const { return m_hMapping; }
+
+private:
+    HANDLE m_hMapping = nullptr;
+};
+
+// The Surf Wizard's six pages (Welcome, Question, Address, Category, Site, Finish), added to a
+// sheet in that order; their answers are read once the sheet has ended.
+class CWizardSheet;
+struct SurfWizardAnswers {
+    bool knowsAddress = false;
+    std::string address;
+    std::string siteUrl;
+};
+class CSurfWizardPages {
+public:
+    virtual ~CSurfWizardPages() = default;
+    virtual SurfWizardAnswers Answers() const = 0;
+};
+bool SurfWizardAvailable();
+std::unique_ptr<CSurfWizardPages> AddSurfWizardPages(CWizardSheet& sheet);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "appearance_settings.h"
 #include "net/sound_events.h"
 #include "registry_key.h"
 #include "respack_ids.h"
@@ -25,6 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     }
     LoadSoundEventNames();
     RegisterViewGlobals();
+    InitAppearanceTable();
     int result = -1;
     {
         auto app = std::make_unique<CWebApp>();

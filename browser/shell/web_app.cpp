@@ -7,6 +7,7 @@
 #include "base_frame.h"
 #include "core/path_names.h"
 #include "forthcoming.h"
+#include "net/ssl/ssl_windows.h"
 #include "net/transfer.h"
 #include "ole_base_doc.h"
 #include "registry_key.h"
@@ -120,6 +121,8 @@ void CWebApp::OnAppAbout() {
 }
 
 bool CWebApp::InitInstance() {
+    // The SSL random pool needs the company and product names, known only now.
+    SslLoadSeed(GetAppKeyPath());
     InitVisitedUrlList();
     LoadTypeMappings();
     CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));

@@ -1,12 +1,16 @@
 #include "web_doc.h"
 
+#include "appearance_page.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "base_app.h"
 #include "base_frame.h"
 #include "forthcoming.h"
+#include "helper_client_item.h"
 #include "net/transfer.h"
+#include "net/visited_list.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -19,33 +23,30 @@ std::unique_ptr<CTempDirectory> CWebDoc::s_pTransferTemp;
 namespace {
 constexpr int kExtentWidth = 12000, kExtentHeight = 6000;
 constexpr const char* kHistorySection = "History List";
-constexpr int kHistoryListLength = 20;
 
-int DefaultPort(const std::string& scheme) {
-    return scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
+std::string Text(const char* text) {
+    return text ? text : "";
 }
 
-// The port of a URL text, or the scheme's default.
-int UrlPort(const CUrl& url) {
-    const std::string& text = url.GetText();
-    const size_t start = text.find("://");
-    if (start == std::string::npos) return DefaultPort(url.GetScheme());
-    const size_t hostEnd = text.find_first_of(":/?#", start + 3);
-    if (hostEnd == std::string::npos || text[hostEnd] != ':') return DefaultPort(url.GetScheme());
-    return std::atoi(text.c_str() + hostEnd + 1);
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
 }
 }  // namespace
 
 void Credentials::Set(const std::string& userName, const std::string& secret, const CUrl& asking) {
     user = userName;
     password = secret;
-    scheme = asking.GetScheme();
-    host = asking.GetHost();
-    port = UrlPort(asking);
+    scheme = Lower(Text(asking.GetScheme()));
+    host = Lower(Text(asking.GetHost()));
+    port = asking.GetPort();
 }
 
 bool Credentials::Matches(const CUrl& url) const {
-    return !user.empty() && url.GetScheme() == scheme && url.GetHost() == host && UrlPort(url) == port;
+    // Only the scheme, host and port that asked ever receive them: never another site, and
+    // never plain http for what an https page was given.
+    return !user.empty() && !host.empty() && Lower(Text(url.GetScheme())) == scheme &&
+           Lower(Text(url.GetHost())) == host && url.GetPort() == port;
 }
 
 CWebDoc::CWebDoc() {
@@ -53,6 +54,10 @@ CWebDoc::CWebDoc() {
     m_strDownloadPath = general.GetString("DownloadPath");
     SetExtent(kExtentWidth, kExtentHeight);
     m_bAlwaysAsk = 0;
+    m_commands.On(ID_FILE_NEW, this, &CWebDoc::OnFileNew);
+    m_commands.On(ID_PREV_PANE, this, &CWebDoc::OnGoPreviousPage).EnabledIf(&CWebDoc::CanGoPreviousPage);
+    m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
+    m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
     m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
 }
 
@@ -60,6 +65,7 @@ CWebDoc::~CWebDoc() {
     m_downloads.clear();
     m_pPending.reset();
     m_pCurrent.reset();
+    CloseHelperObject();
 }
 
 void CWebDoc::SetUrlText(const std::string& text) {
@@ -76,29 +82,13 @@ void CWebDoc::EndLoadWithoutPage() {
     m_bKeepDocument = 0;
 }
 
-void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool, const std::string&, bool) {
-    if (!url || !url->IsValid()) {
-        EndLoadWithoutPage();
-        return;
-    }
-    m_bStopped = 0;
-    SetUrlText(url->GetText());
-    if (CBaseApp* app = GetBaseApp()) {
-        if (CUrlComboBar* combo = app->GetUrlComboBar()) combo->SetText(url->GetText());
-        app->WriteProfileString(kHistorySection, "LastWebURL", url->GetText());
-    }
-    // Fetching belongs to the transfer layer; until it answers, the load ends without a page.
-    EndLoadWithoutPage();
-    RefreshTitle();
-}
-
 void CWebDoc::ActivatePendingPage() {
     if (!m_pPending) return;
     m_pCurrent = std::move(m_pPending);
     CUrl* url = m_pCurrent->GetUrl();
-    if (url) SetUrlText(url->GetText());
+    if (url) SetUrlText(Text(url->GetText()));
     if (CBaseApp* app = GetBaseApp(); app && url)
-        app->WriteProfileString(kHistorySection, "LastWebURL", url->GetText());
+        app->WriteProfileString(kHistorySection, "LastWebURL", StripFtpPassword(Text(url->GetText())));
     if (auto* view = dynamic_cast<CScrollView*>(GetFirstView())) {
         view->ScrollToPosition(POINT{0, 0});
         m_pCurrent->SetVisible(true);
@@ -112,14 +102,14 @@ void CWebDoc::ActivatePendingPage() {
     }
     RefreshTitle();
     CContentViewer* viewer = m_pCurrent->GetViewer();
-    if (viewer && url && !url->GetFragment().empty()) {
+    if (viewer && url && url->GetFragment() && *url->GetFragment()) {
         viewer->GotoAnchor(url->GetFragment());
     } else if (m_bHistoryMove) {
         if (auto* view = dynamic_cast<CScrollView*>(GetFirstView()))
             view->ScrollToPosition(POINT{0, m_nRestorePosition});
         if (viewer) viewer->SetScrollY(m_nRestorePosition);
     }
-    if (!m_bHistoryMove) PushHistory();
+    if (!m_bHistoryMove && url) PushHistory(*url);
     m_bHistoryMove = 0;
 }
 
@@ -133,7 +123,7 @@ void CWebDoc::AbortPendingTransfer() {
 void CWebDoc::AddDownload(CHttpTransfer* transfer) {
     if (!transfer) return;
     if (m_pPending.get() == transfer) (void)m_pPending.release();
-    m_bHistoryMove = 0;
+    EndLoadWithoutPage();
     m_downloads.emplace_back(transfer);
     if (m_pCurrent && m_pCurrent->GetViewer()) m_pCurrent->GetViewer()->ClearActiveLinks(1);
 }
@@ -187,7 +177,7 @@ void CWebDoc::GetUrlHost(std::string& host) const {
     host.clear();
     if (!m_pszUrl) return;
     CUrl url(m_pszUrl.get());
-    if (url.IsValid()) host = url.GetHost();
+    if (url.IsValid()) host = Text(url.GetHost());
 }
 
 void CWebDoc::RefreshTitle() {
@@ -212,7 +202,7 @@ int CWebDoc::OnUrlEntered(const std::string& text) {
     SetPageModified(0);
     OnFileClose();
     if (m_pszUrl) return 0;  // the close was refused
-    SetUrlText(url->GetText());
+    SetUrlText(Text(url->GetText()));
     RefreshTitle();
     g_formStateStore.Clear();
     Navigate(std::move(url), false, std::string(), false);
@@ -227,7 +217,7 @@ void CWebDoc::OnFileClose() {
     if (!SaveModified()) return;
     DeleteTransfers();
     m_pszUrl.reset();
-    m_pHelperObject = nullptr;
+    CloseHelperObject();
     OnNewDocument();
     RefreshTitle();
     SetPageModified(0);
@@ -247,7 +237,7 @@ bool CWebDoc::CanCloseFrame(CFrameWnd* frame) {
     }
     m_downloads.clear();
     DeleteTransfers();
-    m_pHelperObject = nullptr;
+    CloseHelperObject();
     s_pTransferTemp.reset();
     return true;
 }
@@ -256,6 +246,7 @@ bool CWebDoc::OnNewDocument() {
     m_bKeepDocument = 0;
     if (!COleBaseDoc::OnNewDocument()) return false;
     RefreshTitle();
+    CloseHelperObject();
     return true;
 }
 
@@ -278,43 +269,15 @@ void CWebDoc::Serialize(CArchive& archive) {
     // The trailing URL string is for other readers; the record's own URL is the page.
     auto url = std::make_unique<CUrl>(Record().url);
     if (!url->IsValid()) return;
-    SetUrlText(url->GetText());
+    SetUrlText(Text(url->GetText()));
     g_formStateStore.Clear();
     m_bKeepDocument = 1;
     Navigate(std::move(url), false, std::string(), false);
 }
 
-int CWebDoc::DoNewPage(HWND) {
-    return 0;
-}
-
-void CWebDoc::PushHistory() {
-    if (!m_pszUrl) return;
-    if (m_nHistoryCount > 0 && m_history[m_nCurrentEntry] == m_pszUrl.get()) return;
-    if (m_nHistoryCount > 0) m_nCurrentEntry++;
-    if (m_nCurrentEntry >= kHistoryEntries) {
-        std::rotate(std::begin(m_history), std::begin(m_history) + 1, std::end(m_history));
-        m_nCurrentEntry = kHistoryEntries - 1;
-    }
-    m_history[m_nCurrentEntry] = m_pszUrl.get();
-    m_nHistoryCount = m_nCurrentEntry + 1;
-}
-
-void CWebDoc::UpdateHistoryList(const std::string& url) {
-    CBaseApp* app = GetBaseApp();
-    CUrlComboBar* combo = app ? app->GetUrlComboBar() : nullptr;
-    if (!combo) return;
-    std::vector<std::string> items;
-    for (int i = 0; i < kHistoryListLength; ++i) {
-        const std::string name = "HistoryList" + std::to_string(i);
-        std::string entry = app->GetProfileString(kHistorySection, name.c_str());
-        if (entry.empty()) break;
-        items.push_back(std::move(entry));
-    }
-    combo->SetItems(items);
-    if (!url.empty()) {
-        combo->SetText(url);
-    } else if (m_pszUrl) {
-        combo->SetText(m_pszUrl.get());
-    }
+void CWebDoc::OnViewOptions() {
+    RunOptionsSheet(GetActiveFrame());
+    // The sheet may have moved the download folder, whatever button closed it.
+    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
+    m_strDownloadPath = general.GetString("DownloadPath");
 }

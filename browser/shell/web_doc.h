@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/history_list.h"
+#include "net/transfer.h"
 #include "ole_base_doc.h"
 
-class CHttpTransfer;
 class CUrl;
 class CTempDirectory;
-
-constexpr int kHistoryEntries = 64;
+class CHelperClientItem;
 
 // Basic-authorization credentials and the origin that asked for them; they are sent only there.
 struct Credentials {
@@ -51,11 +51,19 @@ public:
     bool IsDownloading(CHttpTransfer* transfer) const;
     bool HasPage() const;
     bool IsPageComplete() const;
+    void OnViewOptions();
     int OnUrlEntered(const std::string& text);
     void OnUrlCancelled();
     void OnFileClose();
-    void PushHistory();
-    void UpdateHistoryList(const std::string& url);
+    void PushHistory(const CUrl& url);
+    void UpdateHistoryList(std::string url);
+    void OnGoPreviousPage();
+    void OnGoNextPage();
+    bool CanGoPreviousPage() const { return m_backForward.CanGoPrevious(m_pHelperObject != nullptr); }
+    bool CanGoNextPage() const { return m_backForward.CanGoNext(); }
+    void OnFileNew();
+    int RunSurfWizard(std::string& url, HWND parent);
+    const BackForwardList& BackForward() const { return m_backForward; }
 
     void SetUrlText(const std::string& text);
     const char* UrlText() const { return m_pszUrl.get(); }
@@ -68,6 +76,10 @@ public:
     bool KeepingDocument() const { return m_bKeepDocument != 0; }
     void SetHistoryMove(bool on) { m_bHistoryMove = on ? 1 : 0; }
     void SetKeepDocument(bool on) { m_bKeepDocument = on ? 1 : 0; }
+    // Set by a page transfer that must not stay the pending page: it failed, or it became a
+    // download, during its own start.
+    void SetDropPending(bool on) { m_bDropPending = on ? 1 : 0; }
+    bool DropPending() const { return m_bDropPending != 0; }
     // Ends a load that shows no page: neither flag may carry over to the next page.
     void EndLoadWithoutPage();
 
@@ -75,26 +87,32 @@ public:
     std::string m_strPropertiesUrl, m_strPropertiesTitle, m_strPropertiesType, m_strPropertiesSecurity;
     int m_nPropertiesTime = 0;
     int m_bHelperObjectFlag = 0;
-    void* m_pHelperObject = nullptr;
+    CHelperClientItem* m_pHelperObject = nullptr;
+    // Closes the helper object and takes it out of the document's items.
+    void CloseHelperObject();
 
     // The shared folder for files handed to other programs; deleted when the window closes.
     static std::unique_ptr<CTempDirectory> s_pTransferTemp;
 
 private:
     void DeleteTransfers();
+    void ActivateHelperObject(const CUrl& url);
+    // Navigation's "touch": the page is laid out afresh and repainted without erasing.
+    void TouchPage();
+    int ViewScrollY() const;
+    void ScrollViewTo(int y);
+    // A Previous or Next move to |step|.
+    void GoToHistoryEntry(const BackForwardList::Step& step);
 
     int m_bKeepDocument = 0;
-    std::string m_history[kHistoryEntries];
-    int m_historyPositions[kHistoryEntries] = {};
+    BackForwardList m_backForward;
     int m_nRestorePosition = 0;
-    int m_nHistoryCount = 0;
-    int m_nCurrentEntry = 0;
     int m_bHistoryMove = 0;
     std::unique_ptr<char[]> m_pszUrl;
-    std::unique_ptr<CHttpTransfer> m_pCurrent;
-    std::unique_ptr<CHttpTransfer> m_pPending;
+    CTransferPtr m_pCurrent;
+    CTransferPtr m_pPending;
     int m_bDropPending = 0;
-    std::vector<std::unique_ptr<CHttpTransfer>> m_downloads;
+    std::vector<CTransferPtr> m_downloads;
     std::string m_strDownloadPath;
     int m_bStopped = 0;
 };

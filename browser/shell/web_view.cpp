@@ -172,7 +172,16 @@ CWebView::CWebView() {
     m_commands.On(ID_LINK_CONNECT, this, &CWebView::OnConnect).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_LINK_SEPARATE_CONNECT, this, &CWebView::OnSeparateConnect)
         .EnabledIf(&CWebView::HasViewer);
+    m_commands.On(ID_EDIT_COPY, this, &CWebView::OnEditCopy).EnabledIf(&CWebView::CanCopy);
+    m_commands.On(ID_EDIT_SELECT_ALL, this, &CWebView::OnSelectAll).EnabledIf(&CWebView::HasViewer);
     m_messages.OnRange(WM_COMMAND, WM_COMMAND, this, &CWebView::OnControlCommand);
+    // A page's check boxes and radio buttons paint their background in the page's colour.
+    m_messages.Add(WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        LRESULT result = 0;
+        CWnd* control = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        if (control && control->OnChildNotify(WM_CTLCOLORSTATIC, wParam, lParam, &result)) return result;
+        return Default();
+    });
 
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
 }
@@ -498,7 +507,7 @@ void CWebView::ShowContextMenu(int x, int y) {
         doc->m_strPropertiesType = image->GetTypeDescription();
         doc->m_strPropertiesSecurity = image->GetSecurityText();
         doc->m_nPropertiesTime = image->GetLastModified();
-        m_strPingHost = image->GetUrl()->GetHost();
+        m_strPingHost = image->GetUrl()->GetHost() ? image->GetUrl()->GetHost() : "";
         separatorBeforeSource = true;
     }
     if (link) {
@@ -506,7 +515,7 @@ void CWebView::ShowContextMenu(int x, int y) {
         doc->m_strPropertiesTitle = doc->m_strPropertiesType = doc->m_strPropertiesSecurity =
             LoadAppString(IDS_UNKNOWN);
         doc->m_nPropertiesTime = 0;
-        m_strPingHost = link->GetHost();
+        m_strPingHost = link->GetHost() ? link->GetHost() : "";
         ::InsertMenuA(popup, ID_PING_SITE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
         const std::string scheme = link->GetScheme();
         if (::lstrcmpiA(scheme.c_str(), "http") != 0 && ::lstrcmpiA(scheme.c_str(), "https") != 0) {
@@ -758,6 +767,26 @@ void CWebView::OnSaveImage() {
 
 void CWebView::OnSaveBackground() {
     if (CContentViewer* viewer = Viewer()) viewer->SaveToDisk(m_ptClick.x, m_ptClick.y, 1);
+}
+
+bool CWebView::CanCopy() const {
+    CContentViewer* viewer = Viewer();
+    return viewer && (viewer->GetFocusedControl() || viewer->HasSelection());
+}
+
+void CWebView::OnEditCopy() {
+    CContentViewer* viewer = Viewer();
+    if (!viewer) return;
+    // A form field with the focus copies its own text.
+    if (HWND field = viewer->GetFocusedControl()) {
+        ::SendMessageA(field, WM_COPY, 0, 0);
+        return;
+    }
+    viewer->CopySelection();
+}
+
+void CWebView::OnSelectAll() {
+    if (CContentViewer* viewer = Viewer()) viewer->SelectAll();
 }
 
 LRESULT CWebView::OnPopupClosed(WPARAM, LPARAM) {

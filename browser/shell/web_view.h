@@ -76,6 +76,9 @@ public:
     void OnSaveLinkedPage();
     void OnSaveImage();
     void OnSaveBackground();
+    void OnEditCopy();
+    void OnSelectAll();
+    bool CanCopy() const;
     bool HasViewer() const;
     bool CanFindNext() const;
     bool CanStop() const;

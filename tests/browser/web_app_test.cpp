@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "temp_dir.h"
 
 namespace {
@@ -80,6 +81,10 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     const auto extensions = BrowserRegistry::GetString(kGeneral, "ExtensionPath");
     ASSERT_TRUE(extensions);
     EXPECT_NE(GetFileAttributesA((*extensions + "\\Web\\Cache").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The home page's host does not resolve here: the network warning is cancelled.
+    HWND warning = web.WaitForDialog("Network Warning", 20000);
+    ASSERT_TRUE(warning);
+    BrowserProcess::PressButton(warning, IDCANCEL);
     ASSERT_TRUE(web.Close());
 
     // A value the user set to 0 survives the next start, and a deleted folder comes back.
@@ -93,6 +98,8 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "Cache Size"), 0u);
     EXPECT_NE(GetFileAttributesA(BrowserRegistry::GetString(kGeneral, "DownloadPath")->c_str()),
               INVALID_FILE_ATTRIBUTES);
+    if (HWND again_warning = again.WaitForDialog("Network Warning", 20000))
+        BrowserProcess::PressButton(again_warning, IDCANCEL);
     EXPECT_TRUE(again.Close());
 }
 
@@ -223,6 +230,9 @@ TEST(WebApp, ToolBarButtonsGreyOutByTheirRules) {
 }
 
 TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
+    lktest::LoopbackHttpServer server(
+        [](const std::string&) { return lktest::LoopbackHttpServer::Page("<html>page</html>"); });
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     BrowserProcess web;
     StartBlank(web);
     HWND combo = web.FindChild("ComboBox");
@@ -232,19 +242,19 @@ TEST(WebApp, EnterInTheUrlBoxGoesToTheAddressAndAnInvalidOneIsIgnored) {
         web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), edit);
         PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
     };
-    type("www.pages.example");
-    EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == "http://www.pages.example/"; }))
-        << WindowText(combo);
-    EXPECT_TRUE(WaitFor([] {
+    type(host.c_str());
+    EXPECT_TRUE(WaitFor([&] { return WindowText(combo) == "http://" + host + "/"; })) << WindowText(combo);
+    EXPECT_TRUE(WaitFor([&] {
         return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
-               std::string("http://www.pages.example/");
+               "http://" + host + "/";
     }));
     // An invalid address is dropped without a message: the next one, typed after it, goes through.
     type("no address here");
-    type("web.second.example");
-    EXPECT_TRUE(WaitFor([] {
+    const std::string second = host + "/second.htm";
+    type(second.c_str());
+    EXPECT_TRUE(WaitFor([&] {
         return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "LastWebURL") ==
-               std::string("http://web.second.example/");
+               "http://" + second;
     }));
     EXPECT_FALSE(web.FindDialog());
     EXPECT_TRUE(web.Close());
@@ -267,8 +277,11 @@ TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
     ASSERT_TRUE(view);
     ASSERT_EQ(PageViews(main), 1);
     web.PostCommand(kCmdNew);
-    web.PostCommand(kCmdWizard);  // handled after New: once it shows, New is done
-    EXPECT_TRUE(WaitFor([] { return BrowserRegistry::GetInt(kSettings, "Wizard") == 0u; }));
+    // New asks for the page in the one window; Cancel leaves everything as it was.
+    HWND newPage = web.WaitForDialog("New Page");
+    ASSERT_TRUE(newPage);
+    BrowserProcess::PressButton(newPage, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return !web.FindDialog(); }));
     EXPECT_EQ(web.TopWindows().size(), 1u);
     EXPECT_EQ(web.MainWindow(), main);
     EXPECT_EQ(GetDlgItem(main, kPageViewId), view);
@@ -481,7 +494,9 @@ std::string RecordFile(const lktest::TempDir& dir, const char* name, const std::
 TEST(WebApp, SavedPageOpensIntoTheOneDocumentAndADamagedOneIsRefused) {
     lktest::TempDir dir;
     std::vector<std::uint8_t> good = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
-    const std::string url = "http://pages.example/a.htm";
+    lktest::LoopbackHttpServer server(
+        [](const std::string&) { return lktest::LoopbackHttpServer::Page("<html>page</html>"); });
+    const std::string url = server.Url("/a.htm");
     good.push_back(static_cast<std::uint8_t>(url.size()));
     good.insert(good.end(), url.begin(), url.end());
     good.insert(good.end(), {0, 1, 'A'});

@@ -450,5 +450,42 @@ TEST(Layout, LaysOutAgainFromTheStartAfterAReset) {
     EXPECT_TRUE(layout.Complete());
 }
 
+// Screen fonts round each measured piece on its own: 7.3 pixels a character, rounded up.
+class RoundingMetrics final : public TextMetrics {
+public:
+    HtmlFontMetrics Metrics(const HtmlFont&) override { return {16, 8, 12}; }
+    int Width(const HtmlFont&, std::string_view text) override {
+        return static_cast<int>((text.size() * 73 + 9) / 10);
+    }
+};
+
+TEST(Layout, MeasuresEachTextItemWholeAsItIsDrawn) {
+    RoundingMetrics metrics;
+    FakeHost host;
+    const struct {
+        int clientWidth;
+        const char* page;
+    } cases[] = {
+        {640, "a b c d e f g h i j k<B>x</B>"},  // one long run, then an item after it
+        {120, "a b c d e f g h i j k<B>x</B>"},  // wrapped runs
+    };
+    for (const auto& c : cases) {
+        const std::string page = c.page;
+        HtmlLayout layout(Width(c.clientWidth), metrics, host);
+        layout.Feed(Bytes(page), true);
+        const auto& items = layout.Items();
+        ASSERT_GE(items.size(), 2u);
+        for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+            const auto& item = items[i];
+            const std::string_view text(page.data() + item.offset, static_cast<std::size_t>(item.length));
+            EXPECT_EQ(item.width, metrics.Width({}, text)) << c.clientWidth << ": " << text;
+            // Within a line the next item starts where this one, drawn whole, ends.
+            if (!(items[i + 1].flags & item_flag::kNewLine) && !(item.flags & item_flag::kSpaceFollows)) {
+                EXPECT_EQ(items[i + 1].x, item.x + item.width) << c.clientWidth << ": " << text;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace web::render::test

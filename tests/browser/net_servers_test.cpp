@@ -1,0 +1,172 @@
+// web.exe against Debian's nginx and tinyproxy on loopback: virtual hosts on one port, a relative
+// redirect to a page with a charset and long headers, Basic authorization, and the proxy.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "browser_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using lktest::BrowserProcess;
+using lktest::BrowserRegistry;
+using lktest::WaitFor;
+
+const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
+const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
+constexpr int kTimeoutMs = 30000;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string UnixPath(const std::string& windowsPath) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    if (!toUnix) return {};
+    std::wstring wide(windowsPath.begin(), windowsPath.end());
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return {};
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+int FreePort() {
+    WSADATA data{};
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int size = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// Every file of the disk cache's folder, joined: what the cache holds.
+std::string CacheContents() {
+    const auto extensions = BrowserRegistry::GetString(kGeneral, "ExtensionPath");
+    if (!extensions) return {};
+    const std::string folder = *extensions + "\\Web\\Cache\\";
+    std::string all;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) all += ReadText(folder + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return all;
+}
+
+class Servers {
+public:
+    Servers() : m_http(FreePort()), m_proxy(FreePort()) {
+        std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/web_servers.py " +
+                              UnixPath(m_dir.Path()) + " " + std::to_string(m_http) + " " +
+                              std::to_string(m_proxy);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            m_ready = WaitFor(
+                [&] { return GetFileAttributesA((m_dir / "ready").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                kTimeoutMs);
+        }
+    }
+    bool Ready() const { return m_ready; }
+    std::string Url(const std::string& host, const std::string& path) const {
+        return "http://" + host + ":" + std::to_string(m_http) + path;
+    }
+    int ProxyPort() const { return m_proxy; }
+    std::string AccessLog() const { return ReadText(m_dir / "access.log"); }
+    std::string ProxyLog() const { return ReadText(m_dir / "proxy.log"); }
+
+private:
+    lktest::TempDir m_dir;
+    int m_http, m_proxy;
+    bool m_ready = false;
+};
+
+class RealServers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
+        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
+        BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
+        ASSERT_TRUE(m_servers.Ready());
+    }
+    // Loads one URL in a fresh browser until the status bar says it is done.
+    void Load(const std::string& url) {
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(url));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitFor([&] { return web.StatusText() == " "; }, kTimeoutMs)) << web.StatusText();
+        EXPECT_EQ(web.FindDialog(), nullptr) << "a page must not become a download";
+        EXPECT_TRUE(web.Close());
+    }
+    Servers m_servers;
+};
+
+TEST_F(RealServers, SecondVirtualHostGivesItsOwnPage) {
+    Load(m_servers.Url("127.0.0.1", "/page.html"));
+    const std::string cache = CacheContents();
+    EXPECT_NE(cache.find("second-site-page"), std::string::npos);
+    EXPECT_EQ(cache.find("first-site-page"), std::string::npos);
+}
+
+TEST_F(RealServers, RelativeRedirectToACharsetPageWithLongHeadersLoads) {
+    Load(m_servers.Url("localhost", "/moved"));
+    const std::string log = m_servers.AccessLog();
+    EXPECT_NE(log.find("\"GET /moved HTTP/1.0\" 302"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"GET /page.html HTTP/1.0\" 200"), std::string::npos) << log;
+    EXPECT_NE(CacheContents().find("first-site-page"), std::string::npos);
+}
+
+TEST_F(RealServers, BasicAuthorizationIsAccepted) {
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(m_servers.Url("localhost", "/secret/")));
+    HWND dialog = web.WaitForDialog("Authorization Required", kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    SetDlgItemTextA(dialog, 1020, "Aladdin");
+    SetDlgItemTextA(dialog, 1021, "open sesame");
+    BrowserProcess::PressButton(dialog, IDOK);
+    EXPECT_TRUE(
+        WaitFor([&] { return m_servers.AccessLog().find("Aladdin") != std::string::npos; }, kTimeoutMs));
+    const std::string log = m_servers.AccessLog();
+    EXPECT_NE(log.find("\"GET /secret/ HTTP/1.0\" 401"), std::string::npos) << log;
+    EXPECT_NE(log.find("Aladdin ["), std::string::npos) << log;
+    EXPECT_NE(log.find("\"GET /secret/ HTTP/1.0\" 200"), std::string::npos) << log;
+    EXPECT_TRUE(WaitFor([&] { return web.StatusText() == " "; }, kTimeoutMs)) << web.StatusText();
+    // An authorized page is not kept in the cache.
+    EXPECT_EQ(CacheContents().find("secret-page"), std::string::npos);
+    EXPECT_TRUE(web.Close());
+}
+
+TEST_F(RealServers, PageThroughTheProxy) {
+    BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
+    BrowserRegistry::SetString(kSettings, "Proxy Server", "127.0.0.1");
+    BrowserRegistry::SetInt(kSettings, "Proxy Port", static_cast<DWORD>(m_servers.ProxyPort()));
+    Load(m_servers.Url("localhost", "/page.html"));
+    EXPECT_NE(m_servers.ProxyLog().find("/page.html"), std::string::npos) << m_servers.ProxyLog();
+    EXPECT_NE(m_servers.AccessLog().find("\"GET /page.html HTTP/1."), std::string::npos)
+        << m_servers.AccessLog();
+    EXPECT_NE(CacheContents().find("first-site-page"), std::string::npos);
+}
+
+}  // namespace

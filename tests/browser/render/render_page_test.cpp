@@ -1,0 +1,309 @@
+// Pages shown by the real web.exe: what Select All and Copy put on the clipboard, where a click
+// on a link leads, and the colours a page asks for.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <commctrl.h>
+
+#include "browser_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using lktest::BrowserProcess;
+using lktest::BrowserRegistry;
+using lktest::WaitFor;
+
+constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
+constexpr int kFindTextField = 0x480;  // the find dialog's edit field
+constexpr int kPageViewId = 0xE900;
+constexpr UINT kCmdPrintPreview = 57608, kCmdStop = 57712, kCmdPrevious = 57699;
+constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
+
+std::string ClipboardText() {
+    std::string text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            text = bytes;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void ClearClipboard() {
+    if (!::OpenClipboard(nullptr)) return;
+    ::EmptyClipboard();
+    ::CloseClipboard();
+}
+
+void WritePage(const std::string& path, const std::string& html) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+class RenderPage : public ::testing::Test {
+protected:
+    void Open(const std::string& html, const std::string& name = "page.html") {
+        WritePage(m_dir / name, html);
+        BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+        ASSERT_TRUE(m_web.Start("\"" + (m_dir / name) + "\""));
+        ASSERT_TRUE(m_web.MainWindow());
+        m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
+        ASSERT_TRUE(m_view);
+    }
+    // Select All and Copy, repeated until the page has arrived and something was copied.
+    std::string CopyAll() {
+        std::string text;
+        WaitFor([&] {
+            m_web.PostCommand(kCmdSelectAll);
+            m_web.PostCommand(kCmdCopy);
+            m_web.Send(WM_NULL);
+            text = ClipboardText();
+            return !text.empty();
+        });
+        return text;
+    }
+    // Asks the Find dialog for the text; the dialog closes before the search runs.
+    void FindWithDialog(const std::string& text) {
+        m_web.PostCommand(kCmdFind);
+        HWND dialog = m_web.WaitForDialog("Find");
+        ASSERT_TRUE(dialog);
+        ::SendMessageA(::GetDlgItem(dialog, kFindTextField), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(text.c_str()));
+        BrowserProcess::PressButton(dialog, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }));
+    }
+    std::string CopySelection() {
+        std::string text;
+        WaitFor(
+            [&] {
+                m_web.PostCommand(kCmdCopy);
+                m_web.Send(WM_NULL);
+                text = ClipboardText();
+                return !text.empty();
+            },
+            3000);
+        return text;
+    }
+    void Click(int x, int y) {
+        const LPARAM at = MAKELPARAM(x, y);
+        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+    }
+
+    lktest::TempDir m_dir;
+    BrowserProcess m_web;
+    HWND m_view = nullptr;
+};
+
+TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
+    ClearClipboard();
+    Open("<TITLE>T</TITLE>a &lt;b&gt; &copy<P>c");
+    EXPECT_EQ(CopyAll(), "a <b> \xA9\r\nc");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, FindSelectsEachMatchInTurnAndSaysWhenThereIsNone) {
+    ClearClipboard();
+    Open("alpha Beta gamma<P>two <B>words</B> BETA end");
+    ASSERT_FALSE(CopyAll().empty());
+    ClearClipboard();
+    FindWithDialog("beta");
+    EXPECT_EQ(CopySelection(), "Beta");
+    ClearClipboard();
+    m_web.PostCommand(kCmdFindNext);
+    EXPECT_EQ(CopySelection(), "BETA");
+    ClearClipboard();
+    FindWithDialog("two words");  // across two items
+    EXPECT_EQ(CopySelection(), "two words");
+
+    FindWithDialog("missing");
+    HWND box = m_web.WaitForDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("missing"), std::string::npos);
+    BrowserProcess::PressButton(box, IDOK);
+    m_web.Close();
+}
+
+TEST_F(RenderPage, ANarrowerWindowLaysThePageOutAgain) {
+    ClearClipboard();
+    Open("one two three four five six seven eight nine ten");
+    ASSERT_EQ(CopyAll(), "one two three four five six seven eight nine ten");
+    RECT frame{};
+    ::GetWindowRect(m_web.MainWindow(), &frame);
+    ::SetWindowPos(m_web.MainWindow(), nullptr, 0, 0, 200, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    // The words wrap now: each wrap reads as a line break.
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] {
+        ClearClipboard();
+        text = CopyAll();
+        return text.find("\r\n") != std::string::npos;
+    })) << text;
+    std::string joined;
+    for (const char c : text)
+        if (c != '\r') joined += c == '\n' ? ' ' : c;
+    EXPECT_EQ(joined, "one two three four five six seven eight nine ten");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, ALongPagePrintsOnSeveralSheets) {
+    std::string page = "<TITLE>Long</TITLE><H1>Long page</H1>";
+    for (int i = 0; i < 300; ++i) page += "Line " + std::to_string(i) + "<BR>";
+    ClearClipboard();
+    Open(page);
+    ASSERT_FALSE(CopyAll().empty());
+    m_web.PostCommand(kCmdPrintPreview);
+    HWND preview = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : m_web.TopWindows())
+            if (lktest::WindowText(window) == "Print Preview") preview = window;
+        return preview != nullptr;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(preview, kPreviewNext)) != FALSE; }));
+    BrowserProcess::PressButton(preview, kPreviewClose);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(preview); }));
+    m_web.Close();
+}
+
+TEST_F(RenderPage, AClickOnALinkOpensItsPage) {
+    WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
+    ClearClipboard();
+    Open("<H1><A HREF=\"next.html\">NEXT LINK</A></H1>");
+    ASSERT_EQ(CopyAll(), "NEXT LINK");
+    ClearClipboard();
+    // The heading starts at the margin, 16 pixels in, after a paragraph space of 16 pixels.
+    EXPECT_TRUE(WaitFor([&] {
+        Click(30, 36);
+        return CopyAll() == "second page";
+    })) << lktest::WindowText(m_web.FindChild("Edit"));
+    m_web.Close();
+}
+
+TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
+    ClearClipboard();
+    Open("<H1><A HREF=\"target.html\">HOVER</A></H1>");
+    ASSERT_EQ(CopyAll(), "HOVER");
+    Click(300, 300);  // the highlight of Select All goes; links are where the last paint put them
+    const auto pointAt = [&](int x, int y) {
+        POINT at{x, y};
+        ::ClientToScreen(m_view, &at);
+        ::SetCursorPos(at.x, at.y);
+        m_web.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
+                   m_view);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(30, 36);
+        return m_web.StatusText() == "target.html";
+    })) << m_web.StatusText();
+    EXPECT_TRUE(WaitFor([&] {
+        pointAt(300, 300);
+        return m_web.StatusText() != "target.html";
+    }));
+    m_web.Close();
+}
+
+// Pages past the tables' sizes, or ending inside a construct, still complete: the page's
+// transfer stops counting as running, so Stop greys out, and the text before the end is shown.
+TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
+    std::string links, lists, controls;
+    for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
+    for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
+    for (int i = 0; i < 40; ++i) lists += "</UL>";
+    for (int i = 0; i < 5000; ++i) controls += "<INPUT NAME=f" + std::to_string(i) + ">";
+    const struct {
+        std::string name, html, starts;
+    } pages[] = {
+        {"links", "first " + links + "last", "first x x"},
+        {"lists", "first " + lists + "last", "first \r\nlevel"},
+        {"controls", "first <FORM>" + controls + "</FORM> last", "first"},
+        {"unclosed tag", "first <A HREF=\"x.html", "first"},
+        {"unclosed comment", "first <!-- never closed", "first"},
+        {"unclosed title", "first <TITLE>never closed", "first"},
+    };
+    lktest::TempDir dir;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        WritePage(dir / "page.html", page.html);
+        BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+        ClearClipboard();
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start("\"" + (dir / "page.html") + "\""));
+        ASSERT_TRUE(web.MainWindow());
+        HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+        ASSERT_TRUE(toolbar);
+        std::string text;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                web.PostCommand(kCmdSelectAll);
+                web.PostCommand(kCmdCopy);
+                web.Send(WM_NULL);
+                text = ClipboardText();
+                return text.rfind(page.starts, 0) == 0 &&
+                       web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) == 0;
+            },
+            20000))
+            << text.substr(0, 40);
+        web.Close();
+    }
+}
+
+TEST_F(RenderPage, AFollowedLinkShowsInTheVisitedColourOnReturn) {
+    WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
+    ClearClipboard();
+    Open("<BODY LINK=\"#0000ff\" VLINK=\"#ff0000\"><H1><A HREF=\"next.html\">MMMMMMMM</A></H1>");
+    ASSERT_EQ(CopyAll(), "MMMMMMMM");
+    const auto count = [&](std::uint32_t colour) {
+        int width = 0, height = 0, found = 0;
+        for (const auto pixel : m_web.Pixels(m_view, width, height)) found += pixel == colour;
+        return found;
+    };
+    Click(300, 300);  // the highlight of Select All goes
+    EXPECT_TRUE(WaitFor([&] { return count(0x0000FF) > 100; })) << "a new link";
+    EXPECT_EQ(count(0xFF0000), 0);
+    ClearClipboard();
+    ASSERT_TRUE(WaitFor([&] {
+        Click(30, 36);
+        return CopyAll() == "second page";
+    }));
+    m_web.PostCommand(kCmdPrevious);
+    ClearClipboard();
+    ASSERT_TRUE(WaitFor([&] { return CopyAll() == "MMMMMMMM"; }));
+    Click(300, 300);
+    EXPECT_TRUE(WaitFor([&] { return count(0xFF0000) > 100; })) << "a visited link";
+    m_web.Close();
+}
+
+TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
+    Open("<BODY BGCOLOR=\"#00c000\" TEXT=\"#ff0000\"><H1>MMMMMMMM</H1>");
+    ASSERT_FALSE(CopyAll().empty());
+    ClearClipboard();
+    int width = 0, height = 0;
+    bool red = false, green = false;
+    WaitFor([&] {
+        Click(300, 300);  // away from the text: the selection of Select All goes
+        const auto pixels = m_web.Pixels(m_view, width, height);
+        int reds = 0, greens = 0;
+        for (const auto pixel : pixels) {
+            reds += pixel == 0xFF0000;
+            greens += pixel == 0x00C000;
+        }
+        red = reds > 100;
+        green = greens > static_cast<int>(pixels.size()) / 2;
+        return red && green;
+    });
+    EXPECT_TRUE(green) << "background";
+    EXPECT_TRUE(red) << "text";
+    m_web.Close();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Selection, copy and find over display lists laid out with the fixed-width test font (8 pixels
+// a character, lines 16 high): texts and positions follow from the layout rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html_layout.h"
+#include "html_selection.h"
+#include "render_test_kit.h"
+
+namespace web::render::test {
+namespace {
+
+struct Page {
+    FixedMetrics metrics;
+    HtmlLayoutHost host;
+    std::string bytes;
+    HtmlLayout layout;
+
+    explicit Page(std::string text, int clientWidth = 640)
+        : bytes(std::move(text)), layout(Settings(clientWidth), metrics, host) {
+        layout.Feed(Bytes(bytes), true);
+    }
+    static HtmlLayoutSettings Settings(int width) {
+        HtmlLayoutSettings settings;
+        settings.clientWidth = width;
+        return settings;
+    }
+    const std::vector<HtmlDisplayItem>& Items() const { return layout.Items(); }
+    std::string All() const {
+        // As Select All does it: from the top left to below the page's end.
+        HtmlSelection selection;
+        auto& fonts = const_cast<FixedMetrics&>(metrics);
+        const auto start = HitTestPoint(Items(), bytes, fonts, 0, 0, true, 60);
+        const auto end = HitTestPoint(Items(), bytes, fonts, 0, layout.DocumentHeight() + 32, true, 60);
+        if (!start || !end) return "<none>";
+        selection.Set(*start, *end);
+        return selection.Text(Items(), bytes);
+    }
+    // The matched text, item boundaries read as the selection reads them.
+    std::string Found(const FindQuery& query, std::optional<TextPosition> previous = std::nullopt) const {
+        const auto match = FindInItems(Items(), bytes, query, previous);
+        if (!match) return "<none>";
+        HtmlSelection selection;
+        selection.Set(match->start, match->end);
+        return selection.Text(Items(), bytes);
+    }
+};
+
+TEST(RenderSelection, WholePageCopiesWithSpacesAndLineBreaks) {
+    const struct {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"<TITLE>T</TITLE>a &lt;b&gt; &copy<P>c", "a <b> \xA9\r\nc"},
+        {"one  two\n three", "one two three"},
+        {"<B>bold</B> plain", "bold plain"},
+        {"line<BR>next", "line\r\nnext"},
+        {"<UL><LI>first<LI>second</UL>", "first\r\nsecond"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Page(c.html).All(), c.text) << c.html;
+}
+
+TEST(RenderSelection, PartialRangesFollowTheirDirection) {
+    Page page("alpha beta gamma");  // one run: items split only at tags and wraps
+    ASSERT_EQ(page.Items().size(), 1u);
+    HtmlSelection selection;
+    selection.Set({0, 2}, {0, 7});
+    EXPECT_EQ(selection.Text(page.Items(), page.bytes), "pha be");
+    selection.Set({0, 7}, {0, 2});  // backwards gives the same characters
+    EXPECT_EQ(selection.Text(page.Items(), page.bytes), "pha be");
+
+    Page two("<B>left</B> <I>right</I>");
+    selection.Set({0, 2}, {1, 2});
+    EXPECT_EQ(selection.Text(two.Items(), two.bytes), "ft rig");
+    selection.Set({1, 2}, {0, 2});
+    EXPECT_EQ(selection.Text(two.Items(), two.bytes), "ft rig");
+    selection.Set({0, 0}, {0, 0});  // all four zero counts as no selection
+    EXPECT_FALSE(selection.Present());
+}
+
+TEST(RenderSelection, HitTestsNameItemAndCharacter) {
+    Page page("<B>left</B> <I>right</I>");
+    // "left" at x 16..48 on the first line (top 4), a space, then "right" from 56.
+    const struct {
+        int x, y;
+        bool extend;
+        std::optional<TextPosition> hit;
+    } cases[] = {
+        {17, 8, false, TextPosition{0, 0}}, {41, 8, false, TextPosition{0, 3}},
+        {60, 8, false, TextPosition{1, 0}}, {2, 8, false, TextPosition{0, 0}},
+        {500, 8, false, std::nullopt},      {500, 8, true, TextPosition{1, 5}},
+        {20, 400, false, std::nullopt},     {20, 400, true, TextPosition{1, 5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HitTestPoint(page.Items(), page.bytes, page.metrics, c.x, c.y, c.extend, 60), c.hit)
+            << c.x << "," << c.y << (c.extend ? " extending" : "");
+    }
+}
+
+TEST(RenderFind, MatchesEveryStartAndAcrossItemsAndWraps) {
+    Page page("x aaab <B>two</B> <I>words</I> end, here");
+    const struct {
+        FindQuery query;
+        const char* found;
+    } cases[] = {
+        {{"aab"}, "aab"},                        // a restart one character later still finds it
+        {{"TWO WORDS"}, "two words"},            // separate items, one collapsed space
+        {{"TWO WORDS", true, true}, "<none>"},   // match case
+        {{"end", true, false, true}, "<none>"},  // whole word: a comma follows
+        {{"two", true, false, true}, "two"},     // the space-follows flag counts as white space
+        {{"here", false}, "here"},
+        {{"missing"}, "<none>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page.Found(c.query), c.found) << c.query.text;
+
+    // 10 characters fit a line of 96 - 2 x 16 pixels: the wrap between the words is a space.
+    Page wrapped("abcdefgh ijklmnop", 96);
+    ASSERT_GE(wrapped.Items().size(), 2u);
+    EXPECT_EQ(wrapped.Found({"gh ij"}), "gh\r\nij");
+}
+
+TEST(RenderFind, ContinuesAfterThePreviousMatchBothWays) {
+    Page page("cat dog cat dog cat");
+    FindQuery query{"cat"};
+    const auto first = FindInItems(page.Items(), page.bytes, query, std::nullopt);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->start, (TextPosition{0, 0}));
+    const auto second = FindInItems(page.Items(), page.bytes, query, first->start);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->start, (TextPosition{0, 8}));
+    query.forward = false;
+    const auto last = FindInItems(page.Items(), page.bytes, query, std::nullopt);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->start, (TextPosition{0, 16}));
+    const auto before = FindInItems(page.Items(), page.bytes, query, last->start);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->start, (TextPosition{0, 8}));
+    EXPECT_FALSE(FindInItems(page.Items(), page.bytes, query, first->start));
+}
+
+TEST(RenderSelection, WordAroundAPointStopsAtDelimitersAndEntities) {
+    const struct {
+        const char* html;
+        TextPosition at;
+        const char* word;
+    } cases[] = {
+        {"see (word) now", {0, 6}, "word"},
+        {"go <A>&lt;http://x.y/z&gt;</A> now", {2, 3}, "<none>"},  // touches an entity
+        {"see [http://x.y] now", {0, 9}, "http://x.y"},
+        {"<B>half</B>joined", {0, 1}, "halfjoined"},
+    };
+    for (const auto& c : cases) {
+        Page page(c.html);
+        const auto range = WordAround(page.Items(), page.bytes, c.at);
+        std::string got = "<none>";
+        if (range) {
+            HtmlSelection selection;
+            selection.Set(range->start, range->end);
+            got = selection.Text(page.Items(), page.bytes);
+        }
+        EXPECT_EQ(got, c.word) << c.html;
+    }
+}
+
+}  // namespace
+}  // namespace web::render::test
