@@ -105,9 +105,10 @@ TEST_F(Fetch, RelativeRedirectWithLongHeadersAndCharsetLoads) {
     ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 2; }, kPageTimeoutMs));
     EXPECT_EQ(server.Requests()[1].rfind("GET /x HTTP/1.0\r\n", 0), 0u) << server.Requests()[1];
     EXPECT_TRUE(WaitForStatus(m_web, " "));
-    // The page became current: its URL is the document's.
-    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("/x") != std::string::npos; }))
+    // The page became current: the window takes its title, the URL box its URL.
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).rfind("T - ", 0) == 0; }))
         << WindowText(m_web.MainWindow());
+    EXPECT_EQ(WindowText(m_web.FindChild("Edit")), server.Base() + "/x");
     EXPECT_TRUE(m_web.Close());
 }
 
