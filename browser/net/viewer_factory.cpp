@@ -1,5 +1,7 @@
 #include "viewer_factory.h"
 
+#include "image/image_cache.h"
+
 #include "render/content_viewer.h"
 #include "render/html_renderer.h"
 #include "transfer.h"
@@ -24,6 +26,10 @@ public:
 }  // namespace
 
 std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTransfer& owner) {
+    // A new top-level page: the old page's pictures may be reused for new ones once nobody shows
+    // them, and a flush that Refresh asked for happens now.
+    const bool page = choice == ViewerChoice::HtmlRenderer || choice == ViewerChoice::PlainTextRenderer;
+    if (page && !owner.GetParent()) g_imageCache.EndPage();
     switch (choice) {
         case ViewerChoice::HtmlRenderer: return CreatePageViewer(owner, false);
         case ViewerChoice::PlainTextRenderer: return CreatePageViewer(owner, true);
