@@ -1,6 +1,7 @@
 #include "viewer_factory.h"
 
 #include "image/image_cache.h"
+#include "image/xbm_viewer.h"
 
 #include "render/content_viewer.h"
 #include "render/html_renderer.h"
@@ -33,6 +34,7 @@ std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTr
     switch (choice) {
         case ViewerChoice::HtmlRenderer: return CreatePageViewer(owner, false);
         case ViewerChoice::PlainTextRenderer: return CreatePageViewer(owner, true);
+        case ViewerChoice::XbmViewer: return std::make_unique<CXbmViewer>(&owner);
         default: return std::make_unique<CPlainViewer>(&owner);
     }
 }
