@@ -1,5 +1,6 @@
 #include "viewer_factory.h"
 
+#include "image/gif_viewer.h"
 #include "image/image_cache.h"
 #include "image/xbm_viewer.h"
 
@@ -35,6 +36,7 @@ std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTr
         case ViewerChoice::HtmlRenderer: return CreatePageViewer(owner, false);
         case ViewerChoice::PlainTextRenderer: return CreatePageViewer(owner, true);
         case ViewerChoice::XbmViewer: return std::make_unique<CXbmViewer>(&owner);
+        case ViewerChoice::GifViewer: return std::make_unique<CGifViewer>(&owner);
         default: return std::make_unique<CPlainViewer>(&owner);
     }
 }

@@ -20,6 +20,41 @@ using lktest::WaitFor;
 constexpr int kPageViewId = 0xE900;
 constexpr std::uint32_t kBlack = 0x000000;
 
+// 12 x 6: black on a transparent colour (FF00FF), made by pamtogif; the pattern below is what
+// giftopnm reads from it ('#' black, '.' transparent).
+constexpr unsigned char kPlainGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0c, 0x00, 0x06, 0x00, 0x80,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0xff, 0x21, 0xf9, 0x04,
+                                       0x01, 0x00, 0x00, 0x01, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x0c,
+                                       0x00, 0x06, 0x00, 0x00, 0x02, 0x0e, 0x84, 0x8f, 0x16, 0x10, 0xdb,
+                                       0xec, 0x9e, 0x8c, 0x8a, 0x4e, 0x8b, 0x31, 0x04, 0x05, 0x00, 0x3b};
+constexpr unsigned char kInterlacedGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0c, 0x00, 0x06, 0x00, 0x80, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0xff, 0x00, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c,
+    0x00, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x06, 0x00, 0x40, 0x02, 0x0f, 0x84, 0x8f, 0x16,
+    0x10, 0xdb, 0xec, 0x9e, 0x8c, 0x0c, 0x5a, 0x79, 0x69, 0x9b, 0x19, 0x14, 0x00, 0x3b};
+constexpr const char* kGifPattern =
+    "############\n"
+    ".#..#..#..#.\n"
+    "..#..#..#..#\n"
+    "#..#..#..#..\n"
+    ".#..#..#..#.\n"
+    "..#..#..#..#\n";
+
+// Each pixel of the pattern as a 2 x 2 block.
+std::string Doubled(const std::string& pattern) {
+    std::string out, row;
+    for (char c : pattern) {
+        if (c != '\n') {
+            row += c;
+            row += c;
+            continue;
+        }
+        out += row + "\n" + row + "\n";
+        row.clear();
+    }
+    return out;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
@@ -60,10 +95,54 @@ protected:
         return shape;
     }
 
+    // Whether every pixel of the box that is not black has the page's colour.
+    bool OthersArePage(POINT corner, const std::string& shape, std::uint32_t page) {
+        int width = 0, height = 0;
+        const auto pixels = m_web.Pixels(m_view, width, height);
+        int x = 0, y = 0;
+        for (char c : shape) {
+            if (c == '\n') {
+                x = 0;
+                ++y;
+                continue;
+            }
+            const auto pixel = pixels[std::size_t((corner.y + y) * width + corner.x + x)] & 0xFFFFFF;
+            if (c == '.' && pixel != page) return false;
+            ++x;
+        }
+        return true;
+    }
+
     lktest::TempDir m_dir;
     BrowserProcess m_web;
     HWND m_view = nullptr;
 };
+
+// Plain and interlaced files, at their own size and at twice it: the black pixels are those that
+// giftopnm reads, and the transparent ones show the page's green.
+TEST_F(ImagePage, GifShowsThePixelsOfTheFileOverThePage) {
+    WriteText(m_dir / "plain.gif", std::string(reinterpret_cast<const char*>(kPlainGif), sizeof kPlainGif));
+    WriteText(m_dir / "inter.gif",
+              std::string(reinterpret_cast<const char*>(kInterlacedGif), sizeof kInterlacedGif));
+    const struct {
+        const char* tag;
+        std::string expected;
+    } cases[] = {
+        {"<IMG SRC=\"plain.gif\">", kGifPattern},
+        {"<IMG SRC=\"inter.gif\">", kGifPattern},
+        {"<IMG SRC=\"plain.gif\" WIDTH=24>", Doubled(kGifPattern)},
+        {"<IMG SRC=\"inter.gif\" WIDTH=24 HEIGHT=12>", Doubled(kGifPattern)},
+    };
+    for (const auto& c : cases) {
+        Open(std::string("<BODY BGCOLOR=\"#00ff00\">") + c.tag);
+        std::string shape;
+        POINT corner{};
+        EXPECT_TRUE(WaitFor([&] { return (shape = BlackShape(corner)) == c.expected; })) << c.tag << "\n"
+                                                                                         << shape;
+        EXPECT_TRUE(OthersArePage(corner, shape, 0x00FF00)) << c.tag;
+        m_web.Close();
+    }
+}
 
 // 9 pixels wide: every row takes two bytes, and the second byte's upper bits are dropped.
 TEST_F(ImagePage, XBitmapNineWideShowsItsBits) {
