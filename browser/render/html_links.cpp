@@ -29,10 +29,7 @@ bool SameText(std::string_view a, std::string_view b) {
                             static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-[[maybe_unused]] std::string Part(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string Part(const char* part) {
+std::string Part(const char* part) {
     return part ? std::string(part) : std::string();
 }
 

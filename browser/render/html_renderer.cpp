@@ -24,11 +24,8 @@ constexpr int kBaseIndentPoints = 12;
 constexpr int kFallbackIndent = 16;
 constexpr std::size_t kProgressStep = 100;
 
-// URL parts as text, whether the record gives them as strings or as possibly null pointers.
-[[maybe_unused]] std::string UrlPart(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string UrlPart(const char* part) {
+// URL parts as text; the record gives absent parts as null pointers.
+std::string UrlPart(const char* part) {
     return part ? std::string(part) : std::string();
 }
 

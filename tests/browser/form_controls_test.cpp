@@ -317,6 +317,27 @@ TEST_F(FormPage, AnImageButtonSendsWhereItWasClicked) {
     EXPECT_LT(y, 30);
 }
 
+TEST_F(FormPage, AnIsmapLinkSendsWhereItWasClicked) {
+    WritePage(m_dir / "pic.gif", "GIF89a");
+    Open("<a href=" + Action() + "><img src=pic.gif ismap width=40 height=30></a>", -1);
+    bool sent = false;
+    for (int y = 4; y < 120 && !sent; y += 6) {
+        const LPARAM at = MAKELPARAM(16 + 10, y);
+        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+        sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
+    }
+    ASSERT_TRUE(sent);
+    const auto targets = Targets();
+    ASSERT_EQ(targets.size(), 1u);
+    ASSERT_EQ(targets[0].rfind("/s?10,", 0), 0u) << targets[0];
+    const int y = std::atoi(targets[0].c_str() + 6);
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, 30);
+    EXPECT_EQ(WaitForNavigation(), Action() + targets[0].substr(2));
+}
+
 TEST_F(FormPage, RadioButtonsStandOnThePageColour) {
     Open("<body bgcolor=#FFFFFF><form><input type=radio name=r></form>", 0);
     int width = 0, height = 0;
