@@ -1,0 +1,91 @@
+#include "image_scale.h"
+
+#include <algorithm>
+
+namespace web::image {
+
+namespace {
+
+constexpr int kFixedOne = 1 << 16;
+constexpr int kCubeStep = 51;
+constexpr int kChannels = 3;
+
+int ClampSide(long long side) {
+    return int(std::clamp<long long>(side, 1, kMaxImageSide));
+}
+
+}  // namespace
+
+ImageSize DisplaySize(ImageSize natural, int requestedWidth, int requestedHeight) {
+    const int width = std::max(requestedWidth, 0);
+    const int height = std::max(requestedHeight, 0);
+    if ((width == 0 && height == 0) || natural.width < 1 || natural.height < 1) return natural;
+    if (width == natural.width && height == natural.height) return natural;
+    ImageSize size;
+    size.width = width ? ClampSide(width) : ClampSide(1LL * natural.width * height / natural.height);
+    size.height = height ? ClampSide(height) : ClampSide(1LL * natural.height * size.width / natural.width);
+    return size;
+}
+
+void ScalePixels(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
+                 std::span<std::uint8_t> target, ImageSize to, int targetStride) {
+    if (from.width < 1 || from.height < 1 || to.width < 1 || to.height < 1) return;
+    if (source.size() < std::size_t(sourceStride) * std::size_t(from.height - 1) + std::size_t(from.width))
+        return;
+    if (target.size() < std::size_t(targetStride) * std::size_t(to.height)) return;
+    const long long xStep = 1LL * from.width * kFixedOne / to.width;
+    const long long yStep = 1LL * from.height * kFixedOne / to.height;
+    std::vector<int> columns(static_cast<std::size_t>(targetStride));
+    for (int j = 0; j < targetStride; ++j)
+        columns[std::size_t(j)] = int(std::min<long long>(j * xStep >> 16, from.width - 1));
+    for (int i = 0; i < to.height; ++i) {
+        const int sourceRow = int(std::min<long long>(i * yStep >> 16, from.height - 1));
+        const std::uint8_t* in = source.data() + std::size_t(sourceRow) * std::size_t(sourceStride);
+        std::uint8_t* out = target.data() + std::size_t(i) * std::size_t(targetStride);
+        for (int j = 0; j < targetStride; ++j) out[j] = in[columns[std::size_t(j)]];
+    }
+}
+
+void MapRowToCube(std::span<std::uint8_t> row, const ColourTable& colours, const std::uint8_t* opaque) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (opaque && !opaque[i]) {
+            row[i] = kCubeTransparent;
+            continue;
+        }
+        const Rgb& c = colours[row[i]];
+        row[i] = CubeIndex(c.red, c.green, c.blue);
+    }
+}
+
+CubeDitherer::CubeDitherer(int width)
+    : m_width(std::max(width, 0)),
+      m_current(std::size_t(m_width + 2) * kChannels),
+      m_next(std::size_t(m_width + 2) * kChannels) {}
+
+void CubeDitherer::DitherRow(const std::uint8_t* indices, const ColourTable& colours, int transparentIndex,
+                             const std::uint8_t* opaque, std::uint8_t* out, bool lastRow) {
+    std::fill(m_next.begin(), m_next.end(), 0);
+    for (int x = 0; x < m_width; ++x) {
+        const bool transparent = opaque ? !opaque[x] : false;
+        const int index = indices[x];
+        const Rgb colour = index == transparentIndex ? Rgb{255, 255, 255} : colours[std::size_t(index)];
+        const int source[kChannels] = {colour.red, colour.green, colour.blue};
+        int level[kChannels];
+        for (int c = 0; c < kChannels; ++c) {
+            const std::size_t at = std::size_t(x + 1) * kChannels + std::size_t(c);
+            const int value = std::clamp(source[c] + m_current[at], 0, 255);
+            level[c] = value / kCubeStep;
+            if (lastRow) continue;
+            const int error = value - kCubeStep * level[c];
+            // Weights 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+            m_current[at + kChannels] += (error * 7) >> 4;
+            m_next[at - kChannels] += (error * 3) >> 4;
+            m_next[at] += (error * 5) >> 4;
+            m_next[at + kChannels] += error >> 4;
+        }
+        out[x] = transparent ? kCubeTransparent : std::uint8_t(36 * level[0] + 6 * level[1] + level[2]);
+    }
+    std::swap(m_current, m_next);
+}
+
+}  // namespace web::image

@@ -1,0 +1,79 @@
+// Display sizes, nearest-neighbour scaling and the colour cube.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image_scale.h"
+
+namespace web::image {
+namespace {
+
+TEST(ImageDisplaySize, RequestedSidesAndProportions) {
+    const struct {
+        int width, height, requestedWidth, requestedHeight;
+        ImageSize expected;
+    } cases[] = {
+        {64, 32, 0, 0, {64, 32}},         {64, 32, 64, 32, {64, 32}}, {64, 32, 32, 0, {32, 16}},
+        {64, 32, 0, 64, {128, 64}},       {64, 32, 10, 10, {10, 10}}, {100, 1, 1, 0, {1, 1}},
+        {1, 100, 0, 1, {1, 1}},           {64, 32, -5, 0, {64, 32}},  {64, 32, -5, 16, {32, 16}},
+        {1, 1, 0, 60000, {32767, 32767}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplaySize({c.width, c.height}, c.requestedWidth, c.requestedHeight), c.expected)
+            << c.width << "x" << c.height << " asked " << c.requestedWidth << "x" << c.requestedHeight;
+}
+
+// Scaling up keeps the right and bottom edges; the padding of the output stride repeats the last
+// column instead of reading past the source row.
+TEST(ImageScaling, StaysInsideTheSourceAndKeepsItsEdges) {
+    const ImageSize from{5, 2};
+    const std::vector<std::uint8_t> source = {1, 2, 3, 4, 5, 0, 0,
+                                              0, 6, 7, 8, 9, 10};  // stride 8, last row short
+    std::vector<std::uint8_t> target(12 * 4);
+    ScalePixels(source, from, 8, target, {10, 4}, 12);
+    const std::vector<std::uint8_t> top = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 5};
+    const std::vector<std::uint8_t> bottom = {6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 10, 10};
+    EXPECT_EQ(std::vector<std::uint8_t>(target.begin(), target.begin() + 12), top);
+    EXPECT_EQ(std::vector<std::uint8_t>(target.begin() + 12, target.begin() + 24), top);
+    EXPECT_EQ(std::vector<std::uint8_t>(target.begin() + 36, target.end()), bottom);
+
+    std::vector<std::uint8_t> small(4);
+    ScalePixels(source, from, 8, small, {2, 1}, 4);
+    EXPECT_EQ(small, (std::vector<std::uint8_t>{1, 3, 5, 5}));
+}
+
+TEST(ColourCube, MappingAndDithering) {
+    ColourTable colours{};
+    colours[0] = {0, 0, 0};
+    colours[1] = {255, 255, 255};
+    colours[2] = {255, 0, 51};
+    colours[3] = {128, 128, 128};
+    std::vector<std::uint8_t> row = {0, 1, 2, 3};
+    const std::uint8_t opaque[] = {1, 1, 1, 0};
+    MapRowToCube(row, colours, opaque);
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{0, 215, 181, kCubeTransparent}));
+
+    // Mid grey lies between cube levels 2 (102) and 3 (153): diffusion mixes them so that the
+    // average over the area stays near the source.
+    constexpr int kSide = 32;
+    CubeDitherer ditherer(kSide);
+    std::vector<std::uint8_t> grey(kSide, 3), out(kSide);
+    long total = 0;
+    for (int y = 0; y < kSide; ++y) {
+        ditherer.DitherRow(grey.data(), colours, -1, nullptr, out.data(), y == kSide - 1);
+        for (std::uint8_t index : out) {
+            ASSERT_TRUE(index == 0 || index % 43 == 0) << int(index);  // a grey of the cube
+            total += index / 43 * 51;
+        }
+    }
+    EXPECT_NEAR(double(total) / (kSide * kSide), 128.0, 8.0);  // without diffusion: 102
+    // Colours on the cube pass through unchanged.
+    CubeDitherer exact(4);
+    std::vector<std::uint8_t> pure = {0, 1, 2, 2};
+    exact.DitherRow(pure.data(), colours, -1, nullptr, out.data(), false);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 4),
+              (std::vector<std::uint8_t>{0, 215, 181, 181}));
+}
+
+}  // namespace
+}  // namespace web::image
