@@ -228,7 +228,8 @@ public:
     DWORD lineNegotiateAPIVersion(DWORD device);
     LINEDEVCAPS* lineGetDevCaps(DWORD device, DWORD version);
     LINECOUNTRYLIST* lineGetCountry(DWORD countryId, DWORD version);
-    LINETRANSLATEOUTPUT* lineTranslateAddress(DWORD device, DWORD version, DWORD options, const char* address);
+    LINETRANSLATEOUTPUT* lineTranslateAddress(DWORD device, DWORD version, DWORD options,
+                                              const char* address);
     LINETRANSLATECAPS* lineGetTranslateCaps(DWORD version);
     int lineTranslateAddress(DWORD permanentLineId, const char* address, DWORD options, char* dialable,
                              int dialableSize, char* displayable, int displayableSize);
@@ -266,17 +267,17 @@ static_assert(sizeof(tapi_modem_info_tag) == 268);
 
 // The port description that the outside port library's "QueryCom" fills.
 struct _cominfo {
-    DWORD canFax;        // 0
-    DWORD reserved4;     // 4
-    DWORD hasVoice;      // 8
-    DWORD faxClass4;     // 12
-    DWORD faxClass15;    // 16
-    DWORD reserved20;    // 20
-    DWORD transmitSpeed; // 24
-    DWORD receiveSpeed;  // 28
-    DWORD reserved32;    // 32
-    DWORD faxClassCode;  // 36
-    DWORD voiceKind;     // 40
+    DWORD canFax;         // 0
+    DWORD reserved4;      // 4
+    DWORD hasVoice;       // 8
+    DWORD faxClass4;      // 12
+    DWORD faxClass15;     // 16
+    DWORD reserved20;     // 20
+    DWORD transmitSpeed;  // 24
+    DWORD receiveSpeed;   // 28
+    DWORD reserved32;     // 32
+    DWORD faxClassCode;   // 36
+    DWORD voiceKind;      // 40
 };
 static_assert(sizeof(_cominfo) == 44);
 
