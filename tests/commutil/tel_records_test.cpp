@@ -311,3 +311,42 @@ TEST(TelRecordsTest, NoLocationsMeansNoDialString) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TelRecordsTest, LongCountryCodesCompareWhole) {
+    CLocationData location;
+    location.SetDefaults();
+    location.Country = "4420";  // longer than three characters
+    location.Area = "200";
+    duWriteLocation(0, &location);
+    char out[64] = "x";
+    // The number takes the location's country; it must not read as a foreign one.
+    ASSERT_TRUE(duBuildNumber(nullptr, "300", "555", 0, out, sizeof out));
+    EXPECT_STREQ(out, "1-300-555");
+    ASSERT_TRUE(duBuildNumber("4420", "200", "555", 0, out, sizeof out));
+    EXPECT_STREQ(out, "555");
+}
+
+TEST(TelRecordsTest, FirstCallsFromManyThreadsAllFindTheTables) {
+    constexpr int kThreads = 8;
+    HANDLE threads[kThreads];
+    LONG failures = 0;
+    for (auto& thread : threads) {
+        thread = CreateThread(
+            nullptr, 0,
+            [](void* failed) -> DWORD {
+                CLocationData location;
+                if (duGetLocationCount() != 1 || !duGetCurrentLocation(&location))
+                    InterlockedIncrement(static_cast<LONG*>(failed));
+                return 0;
+            },
+            &failures, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+    }
+    EXPECT_EQ(WaitForMultipleObjects(kThreads, threads, TRUE, 20000), WAIT_OBJECT_0);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    EXPECT_EQ(failures, 0);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "../peers/tapi32_script.h"
 #include "lkmutili_telephony.h"
@@ -130,6 +131,50 @@ TEST_F(TelTapiTest, TranslatesByPermanentLineId) {
     EXPECT_TRUE(tapi.lineTranslateAddress(0x1001, "5551234", 0, dial, sizeof dial, display, sizeof display));
     EXPECT_STREQ(dial, "T5551234");
     EXPECT_STREQ(display, "");
+}
+
+struct Notice {
+    DWORD message;
+    DWORD_PTR param1, param2;
+};
+std::vector<Notice> g_notices;
+void CALLBACK RecordingCallback(DWORD, DWORD message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR param2,
+                                DWORD_PTR) {
+    g_notices.push_back({message, param1, param2});
+}
+
+TEST_F(TelTapiTest, AsynchronousRequestsAnswerLaterThroughTheCallback) {
+    Script();
+    CZrcTapi tapi;
+    ASSERT_EQ(tapi.lineInitialize(&RecordingCallback), 1);
+    HMODULE library = GetModuleHandleA("TAPI32.DLL");
+    using OpenFn =
+        LONG(WINAPI*)(HLINEAPP, DWORD, HLINE*, DWORD, DWORD, DWORD_PTR, DWORD, DWORD, LINECALLPARAMS*);
+    using MakeCallFn = LONG(WINAPI*)(HLINE, HCALL*, LPCSTR, DWORD, LINECALLPARAMS*);
+    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void*>(GetProcAddress(library, "lineOpen")));
+    auto makeCall =
+        reinterpret_cast<MakeCallFn>(reinterpret_cast<void*>(GetProcAddress(library, "lineMakeCall")));
+    ASSERT_TRUE(open && makeCall);
+    HLINE line = 0;
+    ASSERT_EQ(open(tapi.m_lineApp, 0, &line, kTapiVersion14, 0, 0, LINECALLPRIVILEGE_NONE,
+                   LINEMEDIAMODE_DATAMODEM, nullptr),
+              0);
+    HCALL call = 0;
+    const LONG request = makeCall(line, &call, "5551234", 0, nullptr);
+    ASSERT_GT(request, 0);
+    EXPECT_TRUE(g_notices.empty());  // nothing arrives before the thread's messages are dispatched
+    const DWORD start = GetTickCount();
+    while (g_notices.size() < 2 && GetTickCount() - start < 5000) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[0].message, static_cast<DWORD>(LINE_REPLY));
+    EXPECT_EQ(g_notices[0].param1, static_cast<DWORD_PTR>(request));
+    EXPECT_EQ(g_notices[0].param2, 0u);
+    EXPECT_EQ(g_notices[1].message, static_cast<DWORD>(LINE_CALLSTATE));
+    EXPECT_EQ(g_notices[1].param1, static_cast<DWORD_PTR>(LINECALLSTATE_CONNECTED));
 }
 
 TEST(TelTapiDisabledTest, DisableTapiHoldsForTheProcess) {

@@ -13,6 +13,8 @@
 #undef lineTranslateDialog
 #undef lineConfigDialog
 #undef lineGetIcon
+#undef lineMakeCall
+#undef lineOpen
 
 #include <cstring>
 
@@ -52,6 +54,54 @@ bool PlaceString(void* block, DWORD fixedSize, DWORD& used, const char* text, DW
     return true;
 }
 
+// Asynchronous requests answer at once with a request id; their LINE_REPLY and the call-state
+// messages that follow reach the application's callback later, through a hidden window of the
+// thread that initialised the line application, as the system's library delivers them.
+constexpr UINT kDeliverMessage = WM_APP + 1;
+constexpr const char* kDeliveryClass = "LkTestTapiDelivery";
+constexpr HLINE kLine = 0x4C31;
+constexpr HCALL kCall = 0x4C32;
+
+struct Delivery {
+    DWORD device;
+    DWORD message;
+    DWORD_PTR param1, param2, param3;
+};
+
+HWND g_deliveryWindow = nullptr;
+LINECALLBACK g_callback = nullptr;
+DWORD_PTR g_callbackInstance = 0;
+LONG g_nextRequest = 1;
+
+LRESULT CALLBACK DeliveryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kDeliverMessage) return DefWindowProcA(window, message, wParam, lParam);
+    Delivery* d = reinterpret_cast<Delivery*>(lParam);
+    if (g_callback) g_callback(d->device, d->message, g_callbackInstance, d->param1, d->param2, d->param3);
+    delete d;
+    return 0;
+}
+
+void MakeDeliveryWindow() {
+    if (g_deliveryWindow) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DeliveryProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kDeliveryClass;
+    RegisterClassA(&wc);
+    g_deliveryWindow =
+        CreateWindowExA(0, kDeliveryClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+void Deliver(DWORD device, DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0, DWORD_PTR p3 = 0) {
+    if (g_deliveryWindow)
+        PostMessageA(g_deliveryWindow, kDeliverMessage, 0,
+                     reinterpret_cast<LPARAM>(new Delivery{device, message, p1, p2, p3}));
+}
+
+LONG Request() {
+    return g_nextRequest++;
+}
+
 }  // namespace
 
 extern "C" {
@@ -60,7 +110,7 @@ __declspec(dllexport) TapiScript* WINAPI ScriptTapi() {
     return &g_script;
 }
 
-LONG WINAPI lineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, LPCSTR, DWORD* devices) {
+LONG WINAPI lineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK callback, LPCSTR, DWORD* devices) {
     ++g_script.initializeCalls;
     if (g_script.reinitAnswers > 0) {
         --g_script.reinitAnswers;
@@ -68,11 +118,16 @@ LONG WINAPI lineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, LPCSTR, DWORD
     }
     *app = kLineApp;
     *devices = static_cast<DWORD>(g_script.deviceCount);
+    g_callback = callback;
+    MakeDeliveryWindow();
     return 0;
 }
 
 LONG WINAPI lineShutdown(HLINEAPP) {
     ++g_script.shutdownCalls;
+    if (g_deliveryWindow) DestroyWindow(g_deliveryWindow);
+    g_deliveryWindow = nullptr;
+    g_callback = nullptr;
     return 0;
 }
 
@@ -162,6 +217,37 @@ LONG WINAPI lineGetIcon(DWORD device, LPCSTR, HICON* icon) {
     return 0;
 }
 LONG WINAPI lineSetCurrentLocation(HLINEAPP, DWORD) {
+    return 0;
+}
+
+LONG WINAPI lineOpen(HLINEAPP, DWORD device, HLINE* line, DWORD, DWORD, DWORD_PTR instance, DWORD, DWORD,
+                     LINECALLPARAMS*) {
+    if (!Device(device)) return kBadDevice;
+    g_callbackInstance = instance;
+    *line = kLine;
+    return 0;
+}
+
+LONG WINAPI lineClose(HLINE) {
+    return 0;
+}
+
+LONG WINAPI lineMakeCall(HLINE, HCALL* call, LPCSTR, DWORD, LINECALLPARAMS*) {
+    const LONG id = Request();
+    *call = kCall;
+    Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), static_cast<DWORD_PTR>(g_script.replyResult));
+    if (g_script.replyResult == 0) Deliver(kCall, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    return id;
+}
+
+LONG WINAPI lineDrop(HCALL, LPCSTR, DWORD) {
+    const LONG id = Request();
+    Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
+    Deliver(kCall, LINE_CALLSTATE, LINECALLSTATE_IDLE);
+    return id;
+}
+
+LONG WINAPI lineDeallocateCall(HCALL) {
     return 0;
 }
 

@@ -25,6 +25,8 @@ struct TapiScript {
     char displayable[64];
     // When set, the translate output claims a string that lies past the end of its block.
     BOOL badTranslateOffsets;
+    // The result that asynchronous requests report in their LINE_REPLY.
+    LONG replyResult;
     // What the library has seen.
     int initializeCalls;
     int shutdownCalls;
