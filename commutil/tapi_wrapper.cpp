@@ -272,8 +272,11 @@ int CZrcTapi::lineTranslateAddress(DWORD permanentLineId, const char* address, D
                                       output->dwDialableStringSize, dialText, dialLength);
     const bool displayFits = BlockString(output, blockSize, output->dwDisplayableStringOffset,
                                          output->dwDisplayableStringSize, displayText, displayLength);
-    if (dialFits && dialableSize >= 0 && static_cast<DWORD>(dialableSize) >= output->dwDialableStringSize) {
-        CopyBlockString(dialable, dialableSize, dialText, dialLength);
+    // A missing dialable buffer is skipped rather than measured.
+    const bool dialRoom =
+        !dialable || (dialableSize >= 0 && static_cast<DWORD>(dialableSize) >= output->dwDialableStringSize);
+    if (dialFits && dialRoom) {
+        if (dialable) CopyBlockString(dialable, dialableSize, dialText, dialLength);
         if (displayFits) CopyBlockString(displayable, displayableSize, displayText, displayLength);
         ok = 1;
     }

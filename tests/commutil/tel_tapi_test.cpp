@@ -116,6 +116,9 @@ TEST_F(TelTapiTest, TranslatesByPermanentLineId) {
     EXPECT_STREQ(display, "555-1234");
     // Either buffer may be missing.
     EXPECT_TRUE(tapi.lineTranslateAddress(0x1001, "5551234", 0, dial, sizeof dial, nullptr, 0));
+    std::strcpy(display, "x");
+    EXPECT_TRUE(tapi.lineTranslateAddress(0x1001, "5551234", 0, nullptr, 0, display, sizeof display));
+    EXPECT_STREQ(display, "555-1234");
     // Too small for the dialable string.
     EXPECT_FALSE(tapi.lineTranslateAddress(0x1001, "5551234", 0, dial, 4, display, sizeof display));
     EXPECT_STREQ(dial, "");
