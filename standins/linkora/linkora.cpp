@@ -1,12 +1,23 @@
-// LINKORA.exe: the terminal program's window and its automation server. Script programs reach it
+// LINKORA.exe: the terminal program that hosts the communications libraries, and its automation
+// server. One session: received bytes go to standard output unchanged, bytes on standard input
+// are sent, and status and errors go to standard error. Script programs reach the same session
 // through LK_AUTO's DDE conversation; what it answers is the Terminal's business.
+//
+//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]
 #include <windows.h>
 #include <dde.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host_options.h"
+#include "host_session.h"
+#include "port_server.h"
 #include "terminal.h"
 
 namespace {
@@ -19,8 +30,9 @@ constexpr WORD kAckPositive = 0x8000;
 constexpr WORD kDataResponse = 0x1000, kDataRelease = 0x2000;
 constexpr int kMargin = 12, kLineHeight = 20;
 
-linkora::NoSession g_no_session;
-linkora::Terminal g_terminal(g_no_session, LK_VERSION_TEXT);
+constexpr char kUsage[] = "usage: LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]";
+
+linkora::Terminal* g_terminal_object = nullptr;
 std::set<HWND> g_clients;
 
 std::string AtomText(ATOM atom) {
@@ -86,15 +98,14 @@ void Paint(HWND window) {
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     const std::string lines[] = {
         std::string("Linkora ") + LK_VERSION_TEXT,
-        std::string("Connection: ") + StatusText(g_terminal.ConnectionStatus()),
+        std::string("Connection: ") + StatusText(g_terminal_object->ConnectionStatus()),
         "Scripts in conversation: " + std::to_string(g_clients.size()) + " (" +
-            std::to_string(g_terminal.ScriptsStarted()) + " started)",
-        std::string("Remote input: ") + (g_terminal.RemoteInputBlocked() ? "blocked" : "allowed"),
+            std::to_string(g_terminal_object->ScriptsStarted()) + " started)",
+        std::string("Remote input: ") + (g_terminal_object->RemoteInputBlocked() ? "blocked" : "allowed"),
         "Last script command: " +
-            (g_terminal.LastCommand().empty()
+            (g_terminal_object->LastCommand().empty()
                  ? std::string("none")
-                 : g_terminal.LastCommand() + (g_terminal.LastRefused() ? " (refused)" : "")),
-        "Connecting, sending and waiting for text need the communications run time, which is not installed.",
+                 : g_terminal_object->LastCommand() + (g_terminal_object->LastRefused() ? " (refused)" : "")),
     };
     int y = kMargin;
     for (const auto& line : lines) {
@@ -124,7 +135,7 @@ LRESULT OnDde(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
                 return 0;
             }
             const auto answer =
-                g_terminal.Execute(AtomText(item), [window, client, item](linkora::Answer later) {
+                g_terminal_object->Execute(AtomText(item), [window, client, item](linkora::Answer later) {
                     if (g_clients.count(client)) Send(window, client, item, later);
                 });
             if (answer) Send(window, client, item, *answer);
@@ -183,9 +194,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+HWND CreateServerWindow(HINSTANCE instance, bool shown) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
@@ -193,16 +202,64 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kClassName;
-    if (!RegisterClassA(&wc)) return 1;
+    if (!RegisterClassA(&wc)) return nullptr;
     const HWND window = CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                         CW_USEDEFAULT, 640, 220, nullptr, nullptr, instance, nullptr);
-    if (!window) return 1;
-    ShowWindow(window, show);
-    UpdateWindow(window);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    if (window && shown) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        UpdateWindow(window);
     }
-    return static_cast<int>(msg.wParam);
+    return window;
+}
+
+int Fail(const std::string& text, int code) {
+    std::fprintf(stderr, "linkora: %s\n", text.c_str());
+    return code;
+}
+
+int Run(const linkora::HostOptions& options) {
+    linkora::HostSession session;
+    if (!session.Open(options.session_file, options.split)) return Fail(session.Error(), 1);
+    linkora::Terminal terminal(session, LK_VERSION_TEXT);
+    g_terminal_object = &terminal;
+    const bool connects = !options.telnet.empty() || !options.session_file.empty();
+    // The automation server is there in every session; its window is shown only when no
+    // connection was asked for on the command line.
+    const HWND window = CreateServerWindow(GetModuleHandleA(nullptr), !connects);
+    if (!window && !connects) return Fail("cannot create the window", 1);
+    // Without a display there is no automation server, but the session itself still runs.
+    if (!window) Fail("no window for scripts: automation is not served", 0);
+    if (!connects) {
+        session.Run(false);
+        return 0;
+    }
+    if (!options.telnet.empty() && !session.UseTelnet(options.telnet)) return Fail(session.Error(), 1);
+    if (!session.Connect(options.answer)) return Fail(session.Error(), 1);
+    session.ForwardStandardInput();
+    session.Run(true);
+    if (!session.EverConnected())
+        return Fail(session.Error().empty() ? "no connection could be made" : session.Error(), 1);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        const auto parsed = linkora::ParseHostOptions(arguments);
+        if (!parsed.options) {
+            std::fprintf(stderr, "linkora: %s\n%s\n", parsed.error.c_str(), kUsage);
+            return 2;
+        }
+        if (!parsed.options->port_server_for.empty()) {
+            const auto window = std::strtoull(parsed.options->port_server_for.c_str(), nullptr, 10);
+            return linkora::RunPortServer(reinterpret_cast<HWND>(static_cast<uintptr_t>(window)));
+        }
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stdin), _O_BINARY);
+        return Run(*parsed.options);
+    } catch (...) {
+        return Fail("out of memory", 1);
+    }
 }

@@ -1,0 +1,31 @@
+// The terminal program's command line:
+//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkora {
+
+struct HostOptions {
+    std::string session_file;  // empty: a session of its own, not kept in a file
+    std::string telnet;        // HOST or HOST:PORT; empty: none given
+    bool answer = false;       // wait for a call instead of calling
+    bool split = false;        // run the port in a second process
+    // Set only in the second process of a split session: the window of the first one.
+    std::string port_server_for;
+};
+
+struct HostOptionsResult {
+    std::optional<HostOptions> options;
+    std::string error;  // why there are none
+};
+
+HostOptionsResult ParseHostOptions(const std::vector<std::string_view>& arguments);
+
+// The name of the option that starts the second process of a split session.
+constexpr std::string_view kPortServerOption = "--port-server";
+
+}  // namespace linkora

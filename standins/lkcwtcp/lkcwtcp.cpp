@@ -1,0 +1,408 @@
+// LKCWTCP.dll: the network device library, a TCP connection on Winsock. "Connect" reaches a host
+// given as "host" or "host:port", "Answer" waits for a caller, and bytes 0xFF that are sent are
+// doubled unless a Telnet command is being sent.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lk_com.h"
+#include "port_device.h"
+#include "settings_dialog.h"
+
+namespace {
+
+constexpr char kDeviceName[] = "TCP/IP Network";
+constexpr char kShortName[] = "TCPIP";
+constexpr char kDefaultPort[] = "23";
+constexpr int kSettingsItem = 30510;
+constexpr uint32_t kLinkId = 2;
+constexpr char kIac = static_cast<char>(0xFF);
+
+// The connection's state as the terminal program sets it on the connection.
+enum class LinkState : int { Idle = 0, Connecting = 1, Connected = 2, Unresolved = 14 };
+
+struct NetSettings {
+    char terminal_letter = 'o';
+    uint8_t doubling = 1;
+};
+
+// "host", "host:port" or ":port".
+void SplitHost(const std::string& text, std::string* host, std::string* port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        *host = text;
+        *port = kDefaultPort;
+    } else {
+        *host = text.substr(0, colon);
+        *port = text.substr(colon + 1);
+        if (port->empty()) *port = kDefaultPort;
+    }
+}
+
+class NetDevice final : public lkdev::PortDevice {
+public:
+    explicit NetDevice(COM_HANDLE com) : PortDevice(com) {
+        WSADATA data;
+        m_winsock = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~NetDevice() override {
+        Hangup();
+        Deactivate();
+        if (m_winsock) WSACleanup();
+    }
+
+    NetSettings settings;
+    std::atomic<int> state{static_cast<int>(LinkState::Idle)};
+    std::atomic<bool> doubling_now{true};
+
+    std::vector<uint8_t> SaveSettings() const override {
+        std::vector<uint8_t> image(sizeof settings);
+        std::memcpy(image.data(), &settings, sizeof settings);
+        return image;
+    }
+    bool LoadSettings(const std::vector<uint8_t>& image) override {
+        if (image.size() != sizeof settings) return false;
+        std::memcpy(&settings, image.data(), sizeof settings);
+        return true;
+    }
+
+    short Connect(const std::string& target) {
+        if (!m_open || !m_winsock) return kComBuiltIn;
+        Hangup();
+        std::string host, port;
+        SplitHost(target, &host, &port);
+        if (host.empty()) return kComNotFound;
+        state = static_cast<int>(LinkState::Connecting);
+        m_worker = std::thread([this, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
+                Finish(INVALID_SOCKET, LinkState::Unresolved);
+                return;
+            }
+            SOCKET s = INVALID_SOCKET;
+            for (addrinfo* a = found; a && s == INVALID_SOCKET; a = a->ai_next) {
+                s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+                if (s == INVALID_SOCKET) continue;
+                m_pending = s;
+                if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0) {
+                    closesocket(s);
+                    s = INVALID_SOCKET;
+                }
+                m_pending = INVALID_SOCKET;
+            }
+            freeaddrinfo(found);
+            Finish(s, s == INVALID_SOCKET ? LinkState::Idle : LinkState::Connected);
+        });
+        return 0;
+    }
+
+    short Answer(const std::string& where) {
+        if (!m_open || !m_winsock) return kComBuiltIn;
+        Hangup();
+        std::string host, port;
+        SplitHost(where, &host, &port);
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found) != 0 || !found)
+            return kComNotFound;
+        SOCKET listener = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+        const bool listening = listener != INVALID_SOCKET &&
+                               bind(listener, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
+                               listen(listener, 1) == 0;
+        freeaddrinfo(found);
+        if (!listening) {
+            if (listener != INVALID_SOCKET) closesocket(listener);
+            return kComPortActive;
+        }
+        m_pending = listener;
+        state = static_cast<int>(LinkState::Connecting);
+        m_worker = std::thread([this, listener] {
+            SOCKET caller = accept(listener, nullptr, nullptr);
+            m_pending = INVALID_SOCKET;
+            closesocket(listener);
+            Finish(caller, caller == INVALID_SOCKET ? LinkState::Idle : LinkState::Connected);
+        });
+        return 0;
+    }
+
+    // Ends the connection, or the attempt to make one.
+    void Hangup() {
+        const SOCKET pending = m_pending.exchange(INVALID_SOCKET);
+        if (pending != INVALID_SOCKET) closesocket(pending);
+        if (m_worker.joinable()) m_worker.join();
+        const bool was_up = state == static_cast<int>(LinkState::Connected);
+        StopPump();
+        CloseTransport();
+        state = static_cast<int>(LinkState::Idle);
+        if (was_up) RaiseCarrierEvent();
+    }
+
+    bool Up() const { return state == static_cast<int>(LinkState::Connected) && m_socket != INVALID_SOCKET; }
+
+protected:
+    // The network device opens nothing at activation: "Connect" and "Answer" do.
+    short OpenTransport(const char*) override { return m_winsock ? 0 : kComDeviceFailed; }
+
+    void CloseTransport() override {
+        const SOCKET s = m_socket.exchange(INVALID_SOCKET);
+        if (s == INVALID_SOCKET) return;
+        shutdown(s, SD_BOTH);
+        closesocket(s);
+    }
+
+    int ReadSome(char* buffer, int size) override {
+        const int n = recv(m_socket, buffer, size, 0);
+        if (n <= 0) {
+            if (state == static_cast<int>(LinkState::Connected)) state = static_cast<int>(LinkState::Idle);
+            return -1;
+        }
+        return n;
+    }
+
+    bool WriteAll(const char* bytes, size_t count) override {
+        while (count > 0) {
+            const int n = send(m_socket, bytes, static_cast<int>(count), 0);
+            if (n <= 0) return false;
+            bytes += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    void Encode(const char* bytes, size_t count, std::string* out) override {
+        if (!doubling_now || !settings.doubling) {
+            out->append(bytes, count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            out->push_back(bytes[i]);
+            if (bytes[i] == kIac) out->push_back(kIac);
+        }
+    }
+
+private:
+    void Finish(SOCKET s, LinkState outcome) {
+        if (s != INVALID_SOCKET) {
+            const BOOL on = TRUE;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+            m_socket = s;
+            StartPump();
+        }
+        state = static_cast<int>(outcome);
+        RaiseCarrierEvent();
+    }
+
+    bool m_winsock = false;
+    std::atomic<SOCKET> m_socket{INVALID_SOCKET};
+    std::atomic<SOCKET> m_pending{INVALID_SOCKET};
+    std::thread m_worker;
+};
+
+NetDevice* N(DEVICE_DATA data) {
+    return static_cast<NetDevice*>(data);
+}
+
+}  // namespace
+
+extern "C" {
+
+short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out) {
+    if (!com || !out) return kComNullArgument;
+    if (version != kComInterfaceVersion) return kComBadVersion;
+    *out = new NetDevice(com);
+    return 0;
+}
+
+short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
+    if (version) *version = kComInterfaceVersion;
+    lkdev::Answer(name, size, kDeviceName);
+    return 0;
+}
+
+short LKAPI DeviceClose(DEVICE_DATA data) {
+    delete N(data);
+    return 0;
+}
+
+// The network settings; 0 when the user changed them, 1 when the dialog was cancelled.
+short LKAPI DeviceDialog(DEVICE_DATA data, int32_t) {
+    NetSettings& s = N(data)->settings;
+    std::vector<lkdev::DialogField> fields = {
+        {"&Terminal letter:", static_cast<unsigned char>(s.terminal_letter), 'a', 'z', true},
+        {"&Double 0xFF:", s.doubling, 0, 1},
+    };
+    if (!lkdev::RunSettingsDialog(GetActiveWindow(), "Network Settings", &fields)) return 1;
+    s.terminal_letter = static_cast<char>(fields[0].value);
+    s.doubling = static_cast<uint8_t>(fields[1].value);
+    return 0;
+}
+
+short LKAPI DeviceGetCommon(DEVICE_DATA, DEVICE_COMMON* common) {
+    *common = DEVICE_COMMON{};
+    common->mask = DEVICE_COMMON_SHORT_NAME;
+    std::memcpy(common->short_name, kShortName, sizeof kShortName);
+    return 0;
+}
+
+short LKAPI DeviceSetCommon(DEVICE_DATA, DEVICE_COMMON* common) {
+    return common->mask & ~DEVICE_COMMON_SHORT_NAME ? kComNotSupported : 0;
+}
+
+short LKAPI DeviceGetPrivate(DEVICE_DATA data, uint32_t* offset, uint32_t* length, void* buffer) {
+    return N(data)->GetPrivate(offset, length, buffer);
+}
+
+short LKAPI DeviceSetPrivate(DEVICE_DATA data, uint32_t offset, uint32_t length, const void* buffer) {
+    return N(data)->SetPrivate(offset, length, buffer);
+}
+
+short LKAPI DeviceCheckSysFile(DEVICE_DATA data) {
+    return N(data)->Changed() ? 1 : 0;
+}
+
+short LKAPI DeviceClearSysFile(DEVICE_DATA data) {
+    N(data)->MarkSaved();
+    return 1;
+}
+
+short LKAPI DeviceReadSysFile(DEVICE_DATA data, SF_HANDLE file) {
+    return N(data)->ReadItem(file, kSettingsItem);
+}
+
+short LKAPI DeviceUpdateSysFile(DEVICE_DATA data, SF_HANDLE file) {
+    return N(data)->UpdateItem(file, kSettingsItem);
+}
+
+short LKAPI DeviceSpecial(DEVICE_DATA data, const char* command, char* answer, uint16_t size) {
+    NetDevice* device = N(data);
+    if (!command) return kComNotSupported;
+    const std::string text = command;
+    if (text == "Connect" || text == "Answer") {
+        const std::string target = answer ? std::string(answer, strnlen(answer, size)) : std::string();
+        return text == "Connect" ? device->Connect(target) : device->Answer(target);
+    }
+    if (text == "Disconnect") {
+        device->Hangup();
+        return 0;
+    }
+    if (text == "Disable DbFF" || text == "Enable DbFF") {
+        device->doubling_now = text[0] == 'E';
+        return 0;
+    }
+    if (text == "Get Ttype") {
+        if (!answer || size < 4) return kComNotSupported;
+        const uint32_t letter = static_cast<unsigned char>(device->settings.terminal_letter);
+        for (int i = 0; i < 4; ++i) answer[i] = static_cast<char>(letter >> (8 * i));
+        return 0;
+    }
+    if (text.rfind("Set Ttype=", 0) == 0 && text.size() == 11) {
+        device->settings.terminal_letter = text[10];
+        return 0;
+    }
+    if (text == "Query DCD_STATUS" || text == "Query DSR_STATUS") {
+        lkdev::Answer(answer, size, device->Up() ? "1" : "0");
+        return 0;
+    }
+    if (text == "Query CONNECT_STATUS") {
+        lkdev::Answer(answer, size, std::to_string(device->state.load()));
+        return 0;
+    }
+    return kComNotSupported;
+}
+
+short LKAPI PortConfigure(DEVICE_DATA) {
+    return 0;
+}
+
+short LKAPI PortPreconnect(DEVICE_DATA, const char*, HWND) {
+    return 0;
+}
+
+short LKAPI PortActivate(COM_HANDLE com, DEVICE_DATA data, const char* port) {
+    return N(data)->Activate(com, port);
+}
+
+short LKAPI DeviceGetModemDriver(const char** driver) {
+    static const char kDriver[] = "LKXWWS.DLL";
+    if (driver) *driver = kDriver;
+    return 0;
+}
+
+short LKAPI DeviceIsPortDefined() {
+    return 1;
+}
+
+short LKAPI PortDeactivate(DEVICE_DATA data) {
+    N(data)->Hangup();
+    return N(data)->Deactivate();
+}
+short LKAPI PortConnected(DEVICE_DATA data) {
+    return N(data)->Up() ? 0 : kComBuiltIn;
+}
+short LKAPI RcvRefill(DEVICE_DATA data, int16_t) {
+    return N(data)->Refill();
+}
+short LKAPI RcvClear(DEVICE_DATA data) {
+    return N(data)->ClearReceive();
+}
+short LKAPI SndBufrSend(DEVICE_DATA data, const char* bytes, uint16_t count) {
+    return N(data)->Send(bytes, count);
+}
+short LKAPI SndBufrIsBusy(DEVICE_DATA data) {
+    return N(data)->IsBusy();
+}
+short LKAPI SndBufrClear(DEVICE_DATA data) {
+    return N(data)->ClearSend();
+}
+short LKAPI SndBufrQuery(DEVICE_DATA data, uint16_t* holds, uint32_t* value) {
+    return N(data)->Query(holds, value);
+}
+
+short LKAPI DeviceGetType(int16_t* type, char* subtype) {
+    constexpr int16_t kNetworkType = 2;
+    if (type) *type = kNetworkType;
+    if (subtype) lkdev::Answer(subtype, 18, "WINSOCK");
+    return 0;
+}
+
+// One port, "TCP".
+short LKAPI DeviceFindPorts(COM_PORT_SEARCH* search) {
+    if ((search->state & 0x7FFF) == 0) {
+        lkdev::Answer(reinterpret_cast<char*>(search->device_area), 16, "TCP");
+        return 0;
+    }
+    search->state = 2;
+    return kComNotFound;
+}
+
+short LKAPI DeviceGetPortLabels(char* a, char* b) {
+    std::strcpy(a, "Network");
+    std::strcpy(b, "Port");
+    return 0;
+}
+
+short LKAPI DeviceGetConnectionLabels(char* a, char* b) {
+    std::strcpy(a, "Host");
+    std::strcpy(b, "Port");
+    return 0;
+}
+
+short LKAPI DeviceGetCnctLinkID(uint32_t* id) {
+    if (id) *id = kLinkId;
+    return 0;
+}
+
+}  // extern "C"

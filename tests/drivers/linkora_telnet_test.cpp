@@ -1,0 +1,344 @@
+// LINKORA.exe end to end on loopback: the run time, the Telnet driver and the network device
+// against the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLimit = std::chrono::seconds(30);
+constexpr int kServerLifeSeconds = 90;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string UnixPath(const std::string& windows_path) {
+    using ToUnix = char*(CDECL*)(const WCHAR*);
+    const auto to_unix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    if (!to_unix) return {};
+    const std::wstring wide(windows_path.begin(), windows_path.end());
+    char* unix = to_unix(wide.c_str());
+    if (!unix) return {};
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+uint16_t FreePort() {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int size = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+bool StartUnix(std::string command) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// The Telnet server on a loopback port of its own; it serves every connection with a shell and
+// ends by itself after a while.
+class TelnetServer {
+public:
+    TelnetServer() : m_port(FreePort()) {
+        m_started = StartUnix("/usr/bin/timeout " + std::to_string(kServerLifeSeconds) +
+                              " /usr/bin/socat TCP-LISTEN:" + std::to_string(m_port) +
+                              ",bind=127.0.0.1,reuseaddr,fork \"EXEC:/usr/sbin/telnetd -h -E /bin/sh\"");
+        // Ready once it takes connections.
+        const auto limit = Clock::now() + kLimit;
+        while (m_started && Clock::now() < limit && !Accepting()) Sleep(50);
+    }
+    uint16_t Port() const { return m_port; }
+    bool Started() const { return m_started; }
+
+private:
+    bool Accepting() const {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        const bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        closesocket(s);
+        return ok;
+    }
+    uint16_t m_port;
+    bool m_started = false;
+};
+
+// A copy of the terminal program and its libraries in a folder of the test's own.
+class Installation {
+public:
+    Installation() {
+        for (const char* file : {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "LKCWTCP.dll", "lkmutili.dll",
+                                 "LKSF.dll", "LK_AUTO.dll"})
+            m_ok &= CopyFileA((std::string(LK_BIN_DIR) + "\\" + file).c_str(), (m_dir / file).c_str(),
+                              FALSE) != 0;
+    }
+    bool Ok() const { return m_ok; }
+    std::string Program() const { return m_dir / "LINKORA.exe"; }
+    const lktest::TempDir& Dir() const { return m_dir; }
+
+private:
+    lktest::TempDir m_dir;
+    bool m_ok = true;
+};
+
+// LINKORA.exe with its three standard streams in our hands.
+class Terminal {
+public:
+    Terminal(const std::string& program, const std::string& arguments) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE in_read, out_write, err_write;
+        CreatePipe(&in_read, &m_in, &inherit, 0);
+        CreatePipe(&m_out, &out_write, &inherit, 0);
+        CreatePipe(&m_err, &err_write, &inherit, 0);
+        SetHandleInformation(m_in, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_out, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_err, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in_read;
+        startup.hStdOutput = out_write;
+        startup.hStdError = err_write;
+        std::string line = "\"" + program + "\" " + arguments;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            m_process = process.hProcess;
+        }
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+        CloseHandle(err_write);
+        m_out_reader = std::thread([this] { Drain(m_out, m_stdout); });
+        m_err_reader = std::thread([this] { Drain(m_err, m_stderr); });
+    }
+    ~Terminal() {
+        if (m_process) {
+            if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 99);
+            WaitForSingleObject(m_process, 5000);
+            CloseHandle(m_process);
+        }
+        CloseInput();
+        m_out_reader.join();
+        m_err_reader.join();
+        CloseHandle(m_out);
+        CloseHandle(m_err);
+    }
+
+    bool Started() const { return m_process != nullptr; }
+    void Type(const std::string& text) {
+        DWORD written = 0;
+        WriteFile(m_in, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    void CloseInput() {
+        if (m_in) CloseHandle(m_in);
+        m_in = nullptr;
+    }
+    // Waits until standard output holds text (compared without case).
+    bool WaitForOutput(const std::string& text) {
+        const auto limit = Clock::now() + kLimit;
+        while (Clock::now() < limit) {
+            if (Lower(Output()).find(Lower(text)) != std::string::npos) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+    bool WaitForErrors(const std::string& text) {
+        const auto limit = Clock::now() + kLimit;
+        while (Clock::now() < limit) {
+            if (Errors().find(text) != std::string::npos) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+    // The exit code, or -1 when the program did not end in time.
+    int ExitCode() {
+        if (!m_process || WaitForSingleObject(m_process, 30000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process, &code);
+        return static_cast<int>(code);
+    }
+    std::string Output() {
+        std::lock_guard lock(m_mutex);
+        return m_stdout;
+    }
+    std::string Errors() {
+        std::lock_guard lock(m_mutex);
+        return m_stderr;
+    }
+
+private:
+    void Drain(HANDLE pipe, std::string& into) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+            std::lock_guard lock(m_mutex);
+            into.append(buffer, read);
+        }
+    }
+
+    HANDLE m_process = nullptr;
+    HANDLE m_in = nullptr, m_out = nullptr, m_err = nullptr;
+    std::mutex m_mutex;
+    std::string m_stdout, m_stderr;
+    std::thread m_out_reader, m_err_reader;
+};
+
+// In one process, and with the port in a second one.
+class LinkoraTelnetModes : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Modes, LinkoraTelnetModes, ::testing::Values("", "--split "));
+
+TEST_P(LinkoraTelnetModes, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
+    TelnetServer server;
+    ASSERT_TRUE(server.Started());
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const bool split = std::string(GetParam()).size() > 0;
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--telnet 127.0.0.1:") + std::to_string(server.Port()));
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    // Only a client of the port server hears that its connect request was taken.
+    EXPECT_EQ(terminal.Errors().find("the port server took the connect") != std::string::npos, split)
+        << terminal.Errors();
+    // The end of the input does not hang up: the command is typed after it.
+    terminal.Type("echo term=$TERM; echo $((6*7))-done\r");
+    ASSERT_TRUE(terminal.WaitForOutput("42-done")) << terminal.Output();
+    EXPECT_NE(Lower(terminal.Output()).find("term=dec-vt100"), std::string::npos) << terminal.Output();
+    terminal.Type("exit\r");
+    EXPECT_EQ(terminal.ExitCode(), 0) << terminal.Errors();
+    EXPECT_NE(terminal.Errors().find("the connection has ended"), std::string::npos);
+}
+
+TEST(LinkoraTelnet, EndOfInputDoesNotHangUp) {
+    TelnetServer server;
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    Terminal terminal(copy.Program(), "--telnet 127.0.0.1:" + std::to_string(server.Port()));
+    terminal.Type("sleep 1; echo still-$((1+1))\r");
+    terminal.CloseInput();
+    EXPECT_TRUE(terminal.WaitForOutput("still-2")) << terminal.Output() << terminal.Errors();
+}
+
+TEST_P(LinkoraTelnetModes, FailuresEndWithAMessageAndACode) {
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const struct {
+        std::string destination;
+        const char* message;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(FreePort()), "refused"},
+        {"no-such-host.invalid:23", "could not be resolved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        Terminal terminal(copy.Program(), GetParam() + std::string("--telnet ") + c.destination);
+        EXPECT_EQ(terminal.ExitCode(), 1);
+        EXPECT_NE(terminal.Errors().find(c.message), std::string::npos) << terminal.Errors();
+    }
+    Terminal usage(copy.Program(), "--telnet");
+    EXPECT_EQ(usage.ExitCode(), 2);
+    EXPECT_NE(usage.Errors().find("usage:"), std::string::npos);
+}
+
+TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const uint16_t port = FreePort();
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--answer --telnet 127.0.0.1:") + std::to_string(port));
+    ASSERT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
+    const std::string heard = UnixPath(copy.Dir() / "heard.txt");
+    ASSERT_FALSE(heard.empty());
+    // The client types one line, listens a while and hangs up.
+    ASSERT_TRUE(
+        StartUnix("/bin/sh -c \"(sleep 2; echo hello-from-the-client; sleep 4) | /usr/bin/inetutils-telnet "
+                  "127.0.0.1 " +
+                  std::to_string(port) + " > " + heard + " 2>&1\""));
+    ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    terminal.Type("hello-from-the-session\r\n");
+    EXPECT_TRUE(terminal.WaitForOutput("hello-from-the-client")) << terminal.Output();
+    EXPECT_EQ(terminal.ExitCode(), 0) << terminal.Errors();
+    const auto bytes = lktest::ReadFileBytes(copy.Dir() / "heard.txt");
+    const std::string client(bytes.begin(), bytes.end());
+    EXPECT_NE(client.find("hello-from-the-session"), std::string::npos) << client;
+}
+
+// A script program drives the same session through the automation library: it starts the
+// terminal, connects it, types a line and waits for the answer.
+TEST(LinkoraTelnet, AScriptConnectsTypesAndWaitsForTheAnswer) {
+    TelnetServer server;
+    ASSERT_TRUE(server.Started());
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const HMODULE automation = LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str());
+    ASSERT_NE(automation, nullptr);
+    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
+    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
+    using WithText = int16_t(__stdcall*)(int32_t, int16_t, const char*);
+    using WaitFor = int16_t(__stdcall*)(int32_t, int16_t, const char*, int32_t);
+    const auto initialize = reinterpret_cast<Initialize>(GetProcAddress(automation, "ZRINITIALIZE"));
+    const auto terminate = reinterpret_cast<Terminate>(GetProcAddress(automation, "ZRTERMINATE"));
+    const auto connect = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRCONNECTANDDIAL"));
+    const auto type = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRTYPETEXT"));
+    const auto wait = reinterpret_cast<WaitFor>(GetProcAddress(automation, "ZRWAITFORSTRING"));
+    ASSERT_TRUE(initialize && terminate && connect && type && wait);
+
+    const int32_t h = initialize(nullptr, GetModuleHandleA(nullptr), 0, "script.exe");
+    ASSERT_GT(h, 0);
+    const HWND window = FindWindowA("LinkoraTerminalClass", nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(connect(h, 1, ("127.0.0.1:" + std::to_string(server.Port())).c_str()), 0);
+    // Typing is refused until the connection is up.
+    const auto limit = Clock::now() + kLimit;
+    int16_t typed = -1;
+    while (typed != 0 && Clock::now() < limit) {
+        typed = type(h, 0, "sleep 1; echo answer-$((6*7))\r");
+        if (typed != 0) Sleep(100);
+    }
+    ASSERT_EQ(typed, 0);
+    EXPECT_EQ(wait(h, 1, "answer-42", 10000), 1);
+    EXPECT_EQ(terminate(h, 0), 0);
+
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+    FreeLibrary(automation);
+}
+
+}  // namespace
