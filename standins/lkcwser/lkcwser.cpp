@@ -72,8 +72,13 @@ public:
         return SetCommState(m_port, &dcb) ? 0 : kComDeviceFailed;
     }
 
-    // Takes over a comm handle that the telephony service opened for a call.
+    // Takes over a comm handle that the telephony service opened for a call. The number comes
+    // as text, perhaps from another process: anything but a comm device of ours is refused
+    // before the open port is given up, so no file or pipe of this process becomes the line.
     short TakeHandle(HANDLE handle) {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &dcb)) return kComNotSupported;
         Deactivate();
         m_port = handle;
         return Start();

@@ -250,6 +250,45 @@ TEST(SerialDevice, TakesOverAHandedCommHandle) {
     EXPECT_TRUE(back == "back");
 }
 
+// The handle number is only text: a handle of this process that is no comm device (here a file
+// with something private in it) is refused, and the open line stays the line.
+TEST(SerialDevice, RefusesAHandleThatIsNoCommDevice) {
+    PtyPair pty;
+    TempDir dir;
+    const std::string secret_file = dir / "secret.txt";
+    lktest::WriteFileBytes(secret_file, {'s', 'e', 'c', 'r', 'e', 't'});
+    HANDLE file = CreateFileA(secret_file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ComSession s;
+    ASSERT_EQ(ComSetDeviceFromFile(s.Com(), Library("LKCWSER.DLL").c_str()), 0);
+    ASSERT_EQ(ComSetPortName(s.Com(), pty.NearPort().c_str()), 0);
+    ASSERT_EQ(ComActivatePort(s.Com()), 0);
+    HANDLE far_end = pty.OpenFar();
+    ASSERT_NE(far_end, INVALID_HANDLE_VALUE);
+
+    const std::string command = "SET COM_HANDLE=" + std::to_string(reinterpret_cast<uintptr_t>(file));
+    EXPECT_EQ(ComDriverSpecial(s.Com(), command.c_str(), nullptr, 0), kComNotSupported);
+    ASSERT_EQ(ComSndBufrSend(s.Com(), "hello", 5, 10), 0);
+    std::string got;
+    char buffer[16];
+    WaitUntil([&] {
+        DWORD n = 0;
+        if (ReadFile(far_end, buffer, sizeof buffer, &n, nullptr)) got.append(buffer, n);
+        return got.size() >= 5;
+    });
+    EXPECT_TRUE(got == "hello");
+    std::string received;
+    WaitUntil(
+        [&] {
+            for (int16_t c; (c = ComRcvBufrRefill(s.Com(), 1)) >= 0;) received += static_cast<char>(c);
+            return !received.empty();
+        },
+        500);
+    EXPECT_TRUE(received.empty()) << received.size() << " bytes came in";
+    CloseHandle(file);
+}
+
 TEST(SerialDevice, PortCommandsOfTheModemDriver) {
     ComSession s;
     ASSERT_EQ(ComSetDeviceFromFile(s.Com(), Library("LKCWSER.DLL").c_str()), 0);
