@@ -25,6 +25,7 @@ constexpr size_t kOutputChunk = 64 * 1024;
 constexpr size_t kRecentKept = 1024;
 constexpr DWORD kInputChunk = 4096;
 constexpr DWORD kServerStartMs = 15000;
+constexpr size_t kDestinationSize = 80;  // the driver's destination field
 
 // Notices of the run time that the host acts on.
 enum Notice : uint32_t {
@@ -232,7 +233,11 @@ bool HostSession::Connect(bool answer) {
     if (result != CNCT_OK) return Fail("no connection could be made (" + std::to_string(result) + ")");
     m_connect_pending = true;
     SetTimer(m_window, kPollTimerId, kPollMs, nullptr);
-    Status(answer ? "waiting for a call" : "connecting");
+    // Say where, so that a mistyped host or port shows at once.
+    char destination[kDestinationSize] = {};
+    cnctQueryDestination(m_connection, destination, sizeof destination);
+    const std::string where = destination[0] ? std::string(answer ? " at " : " to ") + destination : "";
+    Status((answer ? "waiting for a call" : "connecting") + where);
     return true;
 }
 

@@ -228,6 +228,10 @@ TEST_P(LinkoraTelnetModes, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
                       GetParam() + std::string("--telnet 127.0.0.1:") + std::to_string(server.Port()));
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    // The user sees where the call goes.
+    EXPECT_NE(terminal.Errors().find("connecting to 127.0.0.1:" + std::to_string(server.Port())),
+              std::string::npos)
+        << terminal.Errors();
     // Only a client of the port server hears that its connect request was taken.
     EXPECT_EQ(terminal.Errors().find("the port server took the connect") != std::string::npos, split)
         << terminal.Errors();
@@ -277,7 +281,8 @@ TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
     const uint16_t port = FreePort();
     Terminal terminal(copy.Program(),
                       GetParam() + std::string("--answer --telnet 127.0.0.1:") + std::to_string(port));
-    ASSERT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
+    ASSERT_TRUE(terminal.WaitForErrors("waiting for a call at 127.0.0.1:" + std::to_string(port)))
+        << terminal.Errors();
     const std::string heard = UnixPath(copy.Dir() / "heard.txt");
     ASSERT_FALSE(heard.empty());
     // The client types one line, listens a while and hangs up.
