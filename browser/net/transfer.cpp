@@ -275,7 +275,9 @@ bool CHttpTransfer::ReplayFromCache() {
 
 void CHttpTransfer::ReadLocalFile(bool refused) {
     BusyScope busy(*this);
-    std::string path = UrlUnescape(Text(m_pUrl->GetPath()));
+    std::string path = Text(m_pUrl->GetPath());
+    // A query names no part of a file: a form or index sent to a local page gets the page.
+    path = UrlUnescape(path.substr(0, path.find('?')));
     if (path.size() >= 3 && path[2] == '|') path[2] = ':';
     if (!path.empty() && path[0] == '/') path.erase(0, 1);
     std::FILE* file = refused ? nullptr : std::fopen(path.c_str(), "rb");

@@ -1,12 +1,13 @@
-// Until the renderer's viewers take these choices over, every kind gets a plain viewer: it holds
-// its transfer's data, paints nothing, and, as every viewer does, counts itself out of the running
-// transfers once its data are complete.
 #include "viewer_factory.h"
 
 #include "render/content_viewer.h"
+#include "render/html_renderer.h"
 #include "transfer.h"
 
 namespace {
+// The viewer of a kind that has no viewer of its own yet (images, file icons): it holds its
+// transfer's data, paints nothing, and, as every viewer does, counts itself out of the running
+// transfers once its data are complete.
 class CPlainViewer final : public CContentViewer {
 public:
     using CContentViewer::CContentViewer;
@@ -14,10 +15,18 @@ public:
         if (m_bDone) return;
         m_bDone = 1;
         --g_nRunningTransfers;
+        // A page's layout waits at an image until its viewer knows the size; this one knows it
+        // now, so the page goes on at the next paint.
+        CHttpTransfer* parent = m_pOwner ? m_pOwner->GetParent() : nullptr;
+        if (parent && parent->GetViewer() && m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
     }
 };
 }  // namespace
 
-std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice, CHttpTransfer& owner) {
-    return std::make_unique<CPlainViewer>(&owner);
+std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTransfer& owner) {
+    switch (choice) {
+        case ViewerChoice::HtmlRenderer: return CreatePageViewer(owner, false);
+        case ViewerChoice::PlainTextRenderer: return CreatePageViewer(owner, true);
+        default: return std::make_unique<CPlainViewer>(&owner);
+    }
 }

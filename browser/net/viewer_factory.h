@@ -9,4 +9,6 @@
 class CContentViewer;
 class CHttpTransfer;
 
+// HTML and plain-text pages get the HTML renderer; the other kinds a viewer that only holds the
+// data until their own viewers exist.
 std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTransfer& owner);

@@ -147,6 +147,22 @@ void CVisitedUrlList::MarkVisited(const char* url) {
     Close();
 }
 
+std::vector<std::string> CVisitedUrlList::VisitedTexts() {
+    std::vector<std::string> texts;
+    CMutexLock lock(m_mutex.Get());
+    if (!Open(0)) return texts;
+    const auto contents = visited_list::Walk(m_view.Bytes());
+    const std::int64_t now = m_now();
+    for (const auto& record : contents.records) {
+        if (visited_list::IsExpired(record, now)) continue;
+        std::string text = record.url;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        texts.push_back(std::move(text));
+    }
+    Close();
+    return texts;
+}
+
 std::vector<bool> CVisitedUrlList::AreVisited(const std::vector<std::string>& urls) {
     std::vector<bool> visited(urls.size());
     CMutexLock lock(m_mutex.Get());

@@ -93,11 +93,8 @@ std::string WindowString(HWND window) {
     return text;
 }
 
-// A URL part as text, whether the record keeps it as a string or as a possibly null pointer.
-[[maybe_unused]] std::string PartText(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string PartText(const char* part) {
+// A URL part as text; the record gives an absent part as a null pointer.
+std::string PartText(const char* part) {
     return part ? std::string(part) : std::string();
 }
 

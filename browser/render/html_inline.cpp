@@ -4,6 +4,8 @@
 
 #include "file_dialog/file_dialog.h"
 #include "html_renderer.h"
+#include "net/disk_cache.h"
+#include "net/net_services.h"
 #include "net/transfer.h"
 #include "shell/utilities.h"
 #include "shell/web_view.h"
@@ -15,10 +17,7 @@ constexpr const char* kSaveTitle = "Save To Disk";
 constexpr const char* kSaveError = "Error saving file.";
 constexpr int kDoneState = 3;
 
-[[maybe_unused]] std::string Text(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string Text(const char* part) {
+std::string Text(const char* part) {
     return part ? std::string(part) : std::string();
 }
 
@@ -135,7 +134,9 @@ void CHtmlRenderer::RealizePalette() {
 }
 
 void CHtmlRenderer::UncacheInlineObjects() {
-    // The disk cache belongs to the transfer layer, which removes the objects' URLs from it.
+    for (CHttpTransfer* transfer : m_inline)
+        if (transfer && transfer->GetUrl()) DiskCache().Remove(*transfer->GetUrl());
+    if (m_pBackground && m_pBackground->GetUrl()) DiskCache().Remove(*m_pBackground->GetUrl());
 }
 
 int CHtmlRenderer::HasBackground() {

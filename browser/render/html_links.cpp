@@ -29,10 +29,7 @@ bool SameText(std::string_view a, std::string_view b) {
                             static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-[[maybe_unused]] std::string Part(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string Part(const char* part) {
+std::string Part(const char* part) {
     return part ? std::string(part) : std::string();
 }
 
@@ -79,8 +76,11 @@ HCURSOR CHtmlRenderer::HitTestLink(int x, int y) {
     if (inside && InLinkRegion(x, y)) {
         const int anchor = LinkFromPoint(x, y);
         if (anchor >= 0) {
+            // The status text goes out only when it changes: each update reaches the frame.
+            const std::string& href = m_pLayout->Anchors()[static_cast<std::size_t>(anchor)].href;
+            if (!m_bOverLink || href != m_strStatusLink) ShowStatusText(href);
             m_bOverLink = true;
-            ShowStatusText(m_pLayout->Anchors()[static_cast<std::size_t>(anchor)].href);
+            m_strStatusLink = href;
             return m_hLinkCursor;
         }
     }
@@ -203,6 +203,7 @@ CUrl* CHtmlRenderer::OnLButtonUp(int x, int y, int flag) {
     std::string link;
     if (InLinkRegion(x, y)) {
         ShowStatusText("");
+        m_bOverLink = false;
         int itemIndex = -1;
         const int anchor = LinkFromPoint(x, y, &itemIndex);
         if (anchor < 0) return nullptr;

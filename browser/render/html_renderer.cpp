@@ -1,9 +1,13 @@
 #include "html_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "gdi_text_metrics.h"
+#include "net/net_services.h"
 #include "net/transfer.h"
+#include "net/visited_list.h"
+#include "net/visited_url_list.h"
 #include "shell/base_app.h"
 #include "shell/utilities.h"
 #include "shell/web_doc.h"
@@ -20,11 +24,8 @@ constexpr int kBaseIndentPoints = 12;
 constexpr int kFallbackIndent = 16;
 constexpr std::size_t kProgressStep = 100;
 
-// URL parts as text, whether the record gives them as strings or as possibly null pointers.
-[[maybe_unused]] std::string UrlPart(const std::string& part) {
-    return part;
-}
-[[maybe_unused]] std::string UrlPart(const char* part) {
+// URL parts as text; the record gives absent parts as null pointers.
+std::string UrlPart(const char* part) {
     return part ? std::string(part) : std::string();
 }
 
@@ -105,9 +106,16 @@ void CHtmlRenderer::SetBaseUrl(std::string_view text) {
     if (url->IsValid()) m_pBaseUrl = std::move(url);
 }
 
-bool CHtmlRenderer::IsVisited(const std::string&) {
-    // The visited-URL list belongs to the transfer layer; until it is there nothing is visited.
-    return false;
+bool CHtmlRenderer::IsVisited(const std::string& url) {
+    // One reading of the list serves all the page's links; a link followed from here marks its
+    // target, and the page shows that colour when it is laid out again.
+    if (!m_visited) {
+        const auto texts = VisitedUrls().VisitedTexts();
+        m_visited.emplace(texts.begin(), texts.end());
+    }
+    std::string text = StripFtpPassword(url);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return m_visited->count(text) != 0;
 }
 
 void CHtmlRenderer::OnTitle(std::string_view title) {
@@ -210,6 +218,7 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (m_bRelayout) {
         m_bRelayout = 0;
         m_pLayout->Reset(CurrentSettings(dc));
+        m_visited.reset();
         // Positions name items of the old list, which the new one replaces.
         m_selection.Clear();
         m_findPosition.reset();

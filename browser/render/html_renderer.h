@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "content_viewer.h"
@@ -183,6 +184,8 @@ private:
     std::vector<CHttpTransfer*> m_inline;
     CHttpTransfer* m_pBackground = nullptr;
     std::string m_strTitle;
+    // The visited list as it was when the page first asked, lower-cased.
+    std::optional<std::unordered_set<std::string>> m_visited;
     bool m_bHasTitle = false;
     bool m_bDataComplete = false;
     bool m_bFragmentPending = false;
@@ -205,6 +208,7 @@ private:
     POINT m_ptPress{-1, -1};
     POINT m_ptCurrent{-1, -1};
     bool m_bOverLink = false;
+    std::string m_strStatusLink;
     bool m_bCaptured = false;
     std::vector<bool> m_activeAnchors;
     // Cleared by the destructor, for calls that run a message loop and may outlive the page.

@@ -1,13 +1,17 @@
 // Forms in the real web.exe: the controls a page's tags make, what a submission asks for, the
 // insecure-send question, reset, radio groups, Enter, and values that survive a relayout.
-#include <gtest/gtest.h>
-
+#include <winsock2.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
+#include "secure_web_server.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -20,7 +24,8 @@ using lktest::WindowText;
 
 constexpr int kPageViewId = 0xE900;
 constexpr int kFirstControlId = 23000;
-constexpr char kAction[] = "http://127.0.0.1:9/s";
+constexpr UINT kCmdPrevious = 57699;
+constexpr char kReply[] = "<TITLE>Reply</TITLE>received";
 constexpr char kInsecureText[] = "The information you are sending is not secure.  Do you want to continue?";
 
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
@@ -70,11 +75,19 @@ protected:
             ::PostMessageA(Control(slot), BM_CLICK, 0, 0);
     }
     bool Checked(int slot) { return SendTo(Control(slot), BM_GETCHECK) == BST_CHECKED; }
+    // Where the forms send: a loopback server that answers every request with a page.
+    std::string Action() const { return m_server.Url("/s"); }
+    std::vector<std::string> Targets() const {
+        std::vector<std::string> targets;
+        for (const auto& request : m_server.Requests())
+            targets.push_back(lktest::LoopbackHttpServer::Target(request));
+        return targets;
+    }
     std::string LastUrl() const { return BrowserRegistry::GetString(kHistory, "LastWebURL").value_or(""); }
     // The URL the page navigated to, once it differs from the page's own.
-    std::string WaitForNavigation() {
+    std::string WaitForNavigation(int timeoutMs = 5000) {
         std::string url;
-        WaitFor([&] { return (url = LastUrl()) != m_startUrl; }, 5000);
+        WaitFor([&] { return (url = LastUrl()) != m_startUrl; }, timeoutMs);
         return url;
     }
     void Shot(const char* name) {
@@ -83,6 +96,8 @@ protected:
         lktest::SaveShot(name, pixels, width, height);
     }
 
+    lktest::LoopbackHttpServer m_server{
+        [](const std::string&) { return lktest::LoopbackHttpServer::Page(kReply); }};
     lktest::TempDir m_dir;
     BrowserProcess m_web;
     HWND m_view = nullptr;
@@ -90,7 +105,7 @@ protected:
 };
 
 TEST_F(FormPage, GetSendsEveryKindOfControlEncodedInOrder) {
-    Open(std::string("<form action=") + kAction +
+    Open("<form action=" + Action() +
              ">"
              "<input type=hidden name=h value=\"&#233;~\">"                               // slot 0
              "<input name=q>"                                                             // 1
@@ -114,8 +129,31 @@ TEST_F(FormPage, GetSendsEveryKindOfControlEncodedInOrder) {
     Type(9, "l1\r\nl2");
     Shot("form_kinds");
     Click(10);
-    EXPECT_EQ(WaitForNavigation(),
-              std::string(kAction) + "?h=%E9%7E&q=a+b%26c&c=ON&m=1&m=2&r=b&p=secret&t=l1%0D%0Al2&b=Go&e=");
+    const std::string query = "?h=%E9%7E&q=a+b%26c&c=ON&m=1&m=2&r=b&p=secret&t=l1%0D%0Al2&b=Go&e=";
+    // The reply is shown as the next page, and Previous gives the form back as it was left.
+    EXPECT_EQ(WaitForNavigation(), Action() + query);
+    EXPECT_EQ(Targets(), std::vector<std::string>{"/s" + query});
+    EXPECT_FALSE(Control(1));
+    m_web.PostCommand(kCmdPrevious);
+    ASSERT_TRUE(WaitFor([&] { return Control(1) && ::IsWindowVisible(Control(1)); }));
+    EXPECT_EQ(WindowText(Control(1)), "a b&c");
+    EXPECT_EQ(WindowText(Control(9)), "l1\r\nl2");
+    EXPECT_TRUE(Checked(6));
+}
+
+TEST_F(FormPage, PostSendsTheBodyAndShowsTheReply) {
+    Open("<form method=post action=" + Action() +
+             "><input type=hidden name=h value=\"&#233;~\"><input type=checkbox name=c checked>"
+             "<select name=m multiple><option>1<option>2</select><input type=submit name=b value=Go></form>",
+         3);
+    SendTo(Control(2), LB_SETSEL, TRUE, 0);
+    SendTo(Control(2), LB_SETSEL, TRUE, 1);
+    Click(3);
+    EXPECT_EQ(WaitForNavigation(), Action());
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /s HTTP/1.0\r\n", 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("\r\n\r\nh=%E9%7E&c=ON&m=1&m=2&b=Go"), std::string::npos) << requests[0];
 }
 
 TEST_F(FormPage, NoActionSendsToThePageAndTheInsecureQuestionCanStopIt) {
@@ -138,16 +176,17 @@ TEST_F(FormPage, NoActionSendsToThePageAndTheInsecureQuestionCanStopIt) {
 }
 
 TEST_F(FormPage, AnHttpsActionIsSentWithoutAsking) {
-    Open("<form action=\"https://127.0.0.1:9/s\"><input type=submit name=b value=Go></form>", 0, true);
+    lktest::SecureServer secure("ssl2_http_server.py", "");
+    ASSERT_TRUE(secure.TrustRoot());
+    Open("<form action=\"" + secure.Url("/s") + "\"><input type=submit name=b value=Go></form>", 0, true);
     Click(0, false);
-    EXPECT_EQ(WaitForNavigation(), "https://127.0.0.1:9/s?b=Go");
+    EXPECT_EQ(WaitForNavigation(lktest::SecureServer::kTimeoutMs), secure.Url("/s?b=Go"));
+    EXPECT_EQ(secure.Requests(), "GET /s?b=Go HTTP/1.0\n");
     EXPECT_EQ(m_web.FindDialog(), nullptr);
 }
 
 TEST_F(FormPage, FragmentsOfTheActionAreDroppedAndEnterOnlySubmitsAnIndex) {
-    Open(std::string("<form action=") + kAction +
-             "#part><input name=q value=v><input type=submit></form><isindex>",
-         2);
+    Open("<form action=" + Action() + "#part><input name=q value=v><input type=submit></form><isindex>", 2);
     const std::string page = m_startUrl;
     ::PostMessageA(Control(0), WM_CHAR, VK_RETURN, 0);
     m_web.Send(WM_NULL, 0, 0, m_view);
@@ -155,8 +194,13 @@ TEST_F(FormPage, FragmentsOfTheActionAreDroppedAndEnterOnlySubmitsAnIndex) {
     EXPECT_EQ(LastUrl(), m_startUrl) << "Enter in a form's field sent the form";
 
     Click(1);
-    EXPECT_EQ(WaitForNavigation(), std::string(kAction) + "?q=v");
+    EXPECT_EQ(WaitForNavigation(), Action() + "?q=v");
+    EXPECT_EQ(Targets(), std::vector<std::string>{"/s?q=v"});
     m_startUrl = LastUrl();
+    m_web.PostCommand(kCmdPrevious);
+    ASSERT_TRUE(WaitFor([&] { return LastUrl() == page; }));
+    m_startUrl = page;
+    ASSERT_TRUE(WaitFor([&] { return Control(2) && ::IsWindowVisible(Control(2)); }));
 
     Type(2, "two words");
     ::PostMessageA(Control(2), WM_CHAR, VK_RETURN, 0);
@@ -251,24 +295,47 @@ TEST_F(FormPage, ControlsKeepTheirValuesWhenTheWindowResizes) {
 
 TEST_F(FormPage, AnImageButtonSendsWhereItWasClicked) {
     WritePage(m_dir / "pic.gif", "GIF89a");
-    Open(std::string("<form action=") + kAction +
+    Open("<form action=" + Action() +
              "><input type=hidden name=h value=1><input type=image name=go src=pic.gif width=40 height=30>"
              "</form>",
          -1);
     // The image starts at the page margin; somewhere down its height a click lands on it.
-    std::string url;
-    for (int y = 4; y < 120 && url.empty(); y += 6) {
+    bool sent = false;
+    for (int y = 4; y < 120 && !sent; y += 6) {
         const LPARAM at = MAKELPARAM(16 + 10, y);
         m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
         m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
         m_web.Send(WM_LBUTTONUP, 0, at, m_view);
-        if (LastUrl() != m_startUrl) url = LastUrl();
+        sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
     }
-    const std::string sent = std::string(kAction) + "?h=1&go.x=10&go.y=";
-    ASSERT_EQ(url.substr(0, sent.size()), sent) << url;
-    const int y = std::atoi(url.c_str() + sent.size());
+    const std::string url = WaitForNavigation();
+    EXPECT_EQ(m_server.RequestCount(), 1u);
+    const std::string query = Action() + "?h=1&go.x=10&go.y=";
+    ASSERT_EQ(url.substr(0, query.size()), query) << url;
+    const int y = std::atoi(url.c_str() + query.size());
     EXPECT_GE(y, 0);
     EXPECT_LT(y, 30);
+}
+
+TEST_F(FormPage, AnIsmapLinkSendsWhereItWasClicked) {
+    WritePage(m_dir / "pic.gif", "GIF89a");
+    Open("<a href=" + Action() + "><img src=pic.gif ismap width=40 height=30></a>", -1);
+    bool sent = false;
+    for (int y = 4; y < 120 && !sent; y += 6) {
+        const LPARAM at = MAKELPARAM(16 + 10, y);
+        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+        sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
+    }
+    ASSERT_TRUE(sent);
+    const auto targets = Targets();
+    ASSERT_EQ(targets.size(), 1u);
+    ASSERT_EQ(targets[0].rfind("/s?10,", 0), 0u) << targets[0];
+    const int y = std::atoi(targets[0].c_str() + 6);
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, 30);
+    EXPECT_EQ(WaitForNavigation(), Action() + targets[0].substr(2));
 }
 
 TEST_F(FormPage, RadioButtonsStandOnThePageColour) {

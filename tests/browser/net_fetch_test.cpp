@@ -95,6 +95,25 @@ TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, HtmlAndPlainTextRepliesAreShownByTheirType) {
+    const std::string body = "<TITLE>T</TITLE>text";
+    HttpServer server([&](const std::string& request, int) {
+        const char* type = request.rfind("GET /t ", 0) == 0 ? "text/plain" : "text/html";
+        return Reply{"HTTP/1.0 200 OK\r\nContent-Type: " + std::string(type) +
+                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+    });
+    // An HTML page is titled by its TITLE; in plain text the tag is text, and the URL titles it.
+    StartOn(server.Base() + "/h");
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).rfind("T - ", 0) == 0; }, kPageTimeoutMs))
+        << WindowText(m_web.MainWindow());
+    EXPECT_TRUE(m_web.Close());
+    StartOn(server.Base() + "/t");
+    EXPECT_TRUE(WaitForStatus(m_web, " "));
+    EXPECT_NE(WindowText(m_web.MainWindow()).find(server.Base() + "/t"), std::string::npos)
+        << WindowText(m_web.MainWindow());
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, RelativeRedirectWithLongHeadersAndCharsetLoads) {
     const std::string padding = "X-Padding: " + std::string(2048, 'p') + "\r\n";
     HttpServer server([&](const std::string& request, int) {
@@ -105,9 +124,10 @@ TEST_F(Fetch, RelativeRedirectWithLongHeadersAndCharsetLoads) {
     ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 2; }, kPageTimeoutMs));
     EXPECT_EQ(server.Requests()[1].rfind("GET /x HTTP/1.0\r\n", 0), 0u) << server.Requests()[1];
     EXPECT_TRUE(WaitForStatus(m_web, " "));
-    // The page became current: its URL is the document's.
-    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("/x") != std::string::npos; }))
+    // The page became current: the window takes its title, the URL box its URL.
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).rfind("T - ", 0) == 0; }))
         << WindowText(m_web.MainWindow());
+    EXPECT_EQ(WindowText(m_web.FindChild("Edit")), server.Base() + "/x");
     EXPECT_TRUE(m_web.Close());
 }
 

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "browser_process.h"
+#include "secure_web_server.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,82 +21,9 @@ using lktest::WindowText;
 
 const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
-constexpr int kTimeoutMs = 30000;
+using lktest::SecureServer;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-int FreePort() {
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
-// One server process in the test's own folder; it ends when the folder goes.
-class SecureServer {
-public:
-    SecureServer(const std::string& script, const std::string& mode) : m_port(FreePort()) {
-        std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/" + script + " " +
-                              UnixPath(m_dir.Path()) + " " + std::to_string(m_port) +
-                              (mode.empty() ? "" : " " + mode);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process);
-        if (m_started) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
-    // Trusts the server's root for this user, once the server has made it.
-    bool TrustRoot() {
-        const std::string path = m_dir / "root.der";
-        if (!m_started ||
-            !WaitFor([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, kTimeoutMs))
-            return false;
-        Sleep(200);  // the file is written in one go; let it close
-        const std::string der = ReadText(path);
-        HCERTSTORE store =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "Root");
-        if (!store) return false;
-        const bool added = CertAddEncodedCertificateToStore(
-            store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-        CertCloseStore(store, 0);
-        return added;
-    }
-    std::string Requests() const { return ReadText(m_dir / "requests.txt"); }
-    int Port() const { return m_port; }
-
-private:
-    lktest::TempDir m_dir;
-    int m_port;
-    bool m_started = false;
-};
+constexpr int kTimeoutMs = SecureServer::kTimeoutMs;
 
 class SecureFetch : public ::testing::Test {
 protected:
@@ -117,7 +43,9 @@ TEST_F(SecureFetch, PageLoadsFromAnSsl2Server) {
     ASSERT_TRUE(
         WaitFor([&] { return server.Requests().find("GET / HTTP/1.0") != std::string::npos; }, kTimeoutMs))
         << server.Requests();
+    // The page is laid out, its image fetched over a second connection, and the page ends.
     EXPECT_TRUE(WaitFor([&] { return web.StatusText() == " "; }, kTimeoutMs)) << web.StatusText();
+    EXPECT_EQ(server.Requests(), "GET / HTTP/1.0\nGET /pic.gif HTTP/1.0\n");
     EXPECT_EQ(web.FindDialog("Network Warning"), nullptr);
     EXPECT_TRUE(web.Close());
     // The random pool's chaining value is kept for the next run.
@@ -147,7 +75,8 @@ TEST_F(SecureFetch, ImageOverSslBecomesADownloadOfItsExactBytes) {
         "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
         "D\x01\x00;",
         43);
-    EXPECT_TRUE(WaitFor([&] { return ReadText(path) == gif; }, kTimeoutMs)) << ReadText(path).size();
+    EXPECT_TRUE(WaitFor([&] { return lktest::ReadWholeFile(path) == gif; }, kTimeoutMs))
+        << lktest::ReadWholeFile(path).size();
     EXPECT_NE(server.Requests().find("GET /pic.gif HTTP/1.0"), std::string::npos);
     EXPECT_TRUE(web.Close());
 }

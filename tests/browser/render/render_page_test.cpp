@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <commctrl.h>
 
@@ -19,7 +20,7 @@ using lktest::WaitFor;
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
 constexpr int kFindTextField = 0x480;  // the find dialog's edit field
 constexpr int kPageViewId = 0xE900;
-constexpr UINT kCmdPrintPreview = 57608, kCmdStop = 57712;
+constexpr UINT kCmdPrintPreview = 57608, kCmdStop = 57712, kCmdPrevious = 57699;
 constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
 
 std::string ClipboardText() {
@@ -254,6 +255,32 @@ TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
             << text.substr(0, 40);
         web.Close();
     }
+}
+
+TEST_F(RenderPage, AFollowedLinkShowsInTheVisitedColourOnReturn) {
+    WritePage(m_dir / "next.html", "<TITLE>Next</TITLE>second page");
+    ClearClipboard();
+    Open("<BODY LINK=\"#0000ff\" VLINK=\"#ff0000\"><H1><A HREF=\"next.html\">MMMMMMMM</A></H1>");
+    ASSERT_EQ(CopyAll(), "MMMMMMMM");
+    const auto count = [&](std::uint32_t colour) {
+        int width = 0, height = 0, found = 0;
+        for (const auto pixel : m_web.Pixels(m_view, width, height)) found += pixel == colour;
+        return found;
+    };
+    Click(300, 300);  // the highlight of Select All goes
+    EXPECT_TRUE(WaitFor([&] { return count(0x0000FF) > 100; })) << "a new link";
+    EXPECT_EQ(count(0xFF0000), 0);
+    ClearClipboard();
+    ASSERT_TRUE(WaitFor([&] {
+        Click(30, 36);
+        return CopyAll() == "second page";
+    }));
+    m_web.PostCommand(kCmdPrevious);
+    ClearClipboard();
+    ASSERT_TRUE(WaitFor([&] { return CopyAll() == "MMMMMMMM"; }));
+    Click(300, 300);
+    EXPECT_TRUE(WaitFor([&] { return count(0xFF0000) > 100; })) << "a visited link";
+    m_web.Close();
 }
 
 TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
