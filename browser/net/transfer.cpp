@@ -5,6 +5,7 @@
 
 #include "base_app.h"
 #include "disk_cache.h"
+#include "file_prompts.h"
 #include "forthcoming.h"
 #include "http_date.h"
 #include "net_dialogs.h"
@@ -25,6 +26,8 @@ int g_nLastShownState = 0;
 bool g_bAnimating = false;
 
 constexpr int kLocalBlockSize = 1024;
+// A download offers no file types of its own: the save dialog lists all files.
+constexpr int kNoFileTypes = -1;
 constexpr char kHtmlType[] = "text/html";
 
 // The program's string table; these are its texts for the ids.
@@ -679,22 +682,10 @@ void CHttpTransfer::CreateViewer() {
 
 std::string CHttpTransfer::ChooseSavePath(const std::string& name) {
     CWinApp* app = GetApp();
-    CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
-    const std::string folder = general.GetString("DownloadPath");
     const bool confirm = !app || app->GetProfileInt("Settings", "Confirm Filename", 1) != 0;
-    if (!confirm) return folder.empty() ? std::string() : JoinPath(folder, name);
-    char file[MAX_PATH] = {};
-    std::snprintf(file, sizeof file, "%s", name.c_str());
-    const std::string title = TransferText(kStrSaveToDisk);
-    OPENFILENAMEA dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetMessageBoxParent();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof file;
-    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    dialog.lpstrTitle = title.c_str();
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    return ::GetSaveFileNameA(&dialog) ? std::string(file) : std::string();
+    std::string path = name;
+    if (!PromptForSaveFile(confirm, path, kStrSaveToDisk, kNoFileTypes, GetMessageBoxParent())) return {};
+    return path;
 }
 
 std::string CHttpTransfer::UniqueTempPath(const std::string& name) {
