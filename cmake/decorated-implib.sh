@@ -18,4 +18,11 @@ while IFS= read -r line; do
   fi
   printf '%s\n' "$line"
 done <"$def" >"$decorated"
+# Classes are exported by name from their declarations rather than from the .def file; their
+# members go into the import library as the DLL's export table lists them.
+objdump=${nm%nm}objdump
+if [[ -x $objdump ]]; then
+  "$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    sed -nE 's/^[[:space:]]*\[[[:space:]]*[0-9]+\] (_Z[A-Za-z0-9_]+)$/    \1/p' >>"$decorated"
+fi
 "$dlltool" --def "$decorated" --dllname "$(basename "$dll")" --output-lib "$implib" --kill-at

@@ -239,16 +239,23 @@ short CircBuffSync::get() {
 }
 
 int CircBuffSync::enableRoomNotify(unsigned short threshold, int on) {
+    // Under the lock, so that a consumer's get never pairs the new event with the old threshold.
+    if (m_lockReady) EnterCriticalSection(&m_lock);
     if (m_roomEvent) {
         CloseHandle(m_roomEvent);
         m_roomEvent = nullptr;
     }
-    if (!on) return 0;
-    m_roomEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!m_roomEvent) return -1;
-    m_threshold = threshold;
-    if (room() >= m_threshold) SetEvent(m_roomEvent);
-    return 0;
+    int result = 0;
+    if (on) {
+        m_threshold = threshold;
+        m_roomEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!m_roomEvent)
+            result = -1;
+        else if (room() >= m_threshold)
+            SetEvent(m_roomEvent);
+    }
+    if (m_lockReady) LeaveCriticalSection(&m_lock);
+    return result;
 }
 
 unsigned long CircBuffSync::waitRoomNotify(void* const* handles, unsigned long count) {

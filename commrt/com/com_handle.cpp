@@ -186,10 +186,10 @@ Fn OwnExport(const char* name) {
 }  // namespace
 
 void LoopReceiveControl(SESSION_RECORD* session, int16_t on, int16_t flags) {
-    using Fn = uint16_t(LKAPI*)(void*, int16_t, int16_t);
+    using Fn = void(LKAPI*)(void*, int32_t, uint32_t);
     static const Fn control = OwnExport<Fn>("CLoopRcvControl");
     if (session && session->cloop_handle && control) {
-        control(session->cloop_handle, on, flags);
+        control(session->cloop_handle, on, static_cast<uint16_t>(flags));
         return;
     }
     // Without a data loop the receive event is set here, as the loop itself would.
@@ -219,29 +219,33 @@ extern "C" {
 // Handle
 
 uint16_t LKAPI ComCreateHandle(SESSION_RECORD* session, uint32_t value, COM_HANDLE* out) {
-    if (out) *out = nullptr;
-    auto* com = new (std::nothrow) ComHandle;
-    if (!com) {
-        const std::string what = LoadText(session, kStrComCreateSession);
-        utilReportError(session, kComMemoryStyle, kStrComNoMemoryTo, what.c_str());
+    try {
+        if (out) *out = nullptr;
+        auto* com = new (std::nothrow) ComHandle;
+        if (!com) {
+            const std::string what = LoadText(session, kStrComCreateSession);
+            utilReportError(session, kComMemoryStyle, kStrComNoMemoryTo, what.c_str());
+            return kComNoMemory;
+        }
+        com->receive_buffer = nullptr;
+        com->receive_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!com->receive_event) {
+            delete com;
+            return kComNoMemory;
+        }
+        InitializeCriticalSection(&com->device_lock);
+        com->session = session;
+        com->value = value;
+        com->send_current = com->send_write = com->send_inline;
+        com->capacity = kInlineCapacity;
+        InstallBuiltIns(&com->entries);
+        ComSendSetStatusFunction(com, nullptr, nullptr);
+        com->token = g_next_token.fetch_add(1);
+        if (out) *out = com;
+        return 0;
+    } catch (...) {
         return kComNoMemory;
     }
-    com->receive_buffer = nullptr;
-    com->receive_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!com->receive_event) {
-        delete com;
-        return kComNoMemory;
-    }
-    InitializeCriticalSection(&com->device_lock);
-    com->session = session;
-    com->value = value;
-    com->send_current = com->send_write = com->send_inline;
-    com->capacity = kInlineCapacity;
-    InstallBuiltIns(&com->entries);
-    ComSendSetStatusFunction(com, nullptr, nullptr);
-    com->token = g_next_token.fetch_add(1);
-    if (out) *out = com;
-    return 0;
 }
 
 uint16_t LKAPI ComDestroyHandle(COM_HANDLE* handle) {
@@ -308,124 +312,132 @@ uint16_t LKAPI ComGetDataMask(uint16_t kind) {
 // Binding
 
 uint16_t LKAPI ComSetDeviceFromFile(COM_HANDLE handle, const char* path) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    if (!path) path = "";
-    ComSetErrorReported(com, 0);
-    uint16_t result = 0;
-    bool newly_bound = false;
-    if (std::strcmp(path, com->path) != 0) {
-        const std::string wanted = path;  // the caller's text may be our own member
-        UnbindDevice(com);
-        if (wanted.size() >= kComDevicePathSize) return kComNotFound;
-        CopyText(com->path, sizeof com->path, wanted.c_str());
-        if (wanted.empty()) {
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        if (!path) path = "";
+        ComSetErrorReported(com, 0);
+        uint16_t result = 0;
+        bool newly_bound = false;
+        if (std::strcmp(path, com->path) != 0) {
+            const std::string wanted = path;  // the caller's text may be our own member
             UnbindDevice(com);
-            return kComNoLibrary;
+            if (wanted.size() >= kComDevicePathSize) return kComNotFound;
+            CopyText(com->path, sizeof com->path, wanted.c_str());
+            if (wanted.empty()) {
+                UnbindDevice(com);
+                return kComNoLibrary;
+            }
+            // Bare names come from the libraries' own folder, never from the system's search.
+            const std::string file = IsBareName(wanted.c_str()) ? LibraryFolder() + wanted : wanted;
+            if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                const DWORD error = GetLastError();
+                UnbindDevice(com);
+                return IsNotFound(error) ? kComNotFound : kComBadLibrary;
+            }
+            com->library = LoadLibraryA(file.c_str());
+            if (!com->library) {
+                const DWORD error = GetLastError();
+                UnbindDevice(com);
+                return IsNotFound(error) ? kComNotFound : kComBadLibrary;
+            }
+            DeviceInitializeFn initialize = nullptr;
+            DeviceGetInfoFn get_info = nullptr;
+            if (!Lookup(com->library, "DeviceInitialize", &initialize) ||
+                !Lookup(com->library, "DeviceGetInfo", &get_info)) {
+                Report(com, kStrComDriverFileError, com->path);
+                UnbindDevice(com);
+                return kComBadLibrary;
+            }
+            DEVICE_DATA data = nullptr;
+            const short init = initialize(com, kComInterfaceVersion, &data);
+            if (init != 0) {
+                const uint32_t id = init == kComBadVersion   ? kStrComDriverVersion
+                                    : init == kComBadWindows ? kStrComDriverWindows
+                                                             : kStrComDriverInitFailed;
+                Report(com, id, com->path);
+                FreeLibrary(com->library);
+                com->library = nullptr;
+                UnbindDevice(com);
+                return static_cast<uint16_t>(init);
+            }
+            com->data = data;
+            Lookup(com->library, "DeviceClose", &com->entries.close);
+            const short info = get_info(nullptr, com->device_name, kComDeviceNameSize);
+            com->device_name[kComDeviceNameSize - 1] = '\0';
+            if (info != 0) {
+                Report(com, kStrComDriverFileError, com->path);
+                UnbindDevice(com);
+                return static_cast<uint16_t>(info);
+            }
+            DEVICE_ENTRIES& e = com->entries;
+            const bool complete = Lookup(com->library, "DeviceClose", &e.close) &&
+                                  Lookup(com->library, "DeviceDialog", &e.dialog) &&
+                                  Lookup(com->library, "DeviceGetCommon", &e.get_common) &&
+                                  Lookup(com->library, "DeviceSetCommon", &e.set_common) &&
+                                  Lookup(com->library, "DeviceGetPrivate", &e.get_private) &&
+                                  Lookup(com->library, "DeviceSetPrivate", &e.set_private) &&
+                                  Lookup(com->library, "DeviceCheckSysFile", &e.check_sys_file) &&
+                                  Lookup(com->library, "DeviceClearSysFile", &e.clear_sys_file) &&
+                                  Lookup(com->library, "DeviceReadSysFile", &e.read_sys_file) &&
+                                  Lookup(com->library, "DeviceUpdateSysFile", &e.update_sys_file) &&
+                                  Lookup(com->library, "DeviceSpecial", &e.special) &&
+                                  Lookup(com->library, "PortConfigure", &e.configure) &&
+                                  (Lookup(com->library, "PortPreconnect", &e.preconnect), true) &&
+                                  Lookup(com->library, "PortActivate", &e.activate);
+            if (!complete) {
+                Report(com, kStrComDriverFileError, com->path);
+                UnbindDevice(com);
+                return kComBadLibrary;
+            }
+            Lookup(com->library, "DeviceGetModemDriver", &e.get_modem_driver);
+            Lookup(com->library, "DeviceIsPortDefined", &e.is_port_defined);
+            newly_bound = true;
         }
-        // Bare names come from the libraries' own folder, never from the system's search.
-        const std::string file = IsBareName(wanted.c_str()) ? LibraryFolder() + wanted : wanted;
-        if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            const DWORD error = GetLastError();
-            UnbindDevice(com);
-            return IsNotFound(error) ? kComNotFound : kComBadLibrary;
+        if (newly_bound && !com->server_copy) com->entries.read_sys_file(com->data, SessionFile(com));
+        if (IsLinkedClient(com)) {
+            ComRequest request(com, kComOpSetDeviceFile);
+            if (!request)
+                result = kComNoServer;
+            else if (!request.SetText(com->path))
+                result = kComNotFound;
+            else
+                result = request.Call();
+            if (result == 0) PushPrivateData(com);
         }
-        com->library = LoadLibraryA(file.c_str());
-        if (!com->library) {
-            const DWORD error = GetLastError();
-            UnbindDevice(com);
-            return IsNotFound(error) ? kComNotFound : kComBadLibrary;
-        }
-        DeviceInitializeFn initialize = nullptr;
-        DeviceGetInfoFn get_info = nullptr;
-        if (!Lookup(com->library, "DeviceInitialize", &initialize) ||
-            !Lookup(com->library, "DeviceGetInfo", &get_info)) {
-            Report(com, kStrComDriverFileError, com->path);
-            UnbindDevice(com);
-            return kComBadLibrary;
-        }
-        DEVICE_DATA data = nullptr;
-        const short init = initialize(com, kComInterfaceVersion, &data);
-        if (init != 0) {
-            const uint32_t id = init == kComBadVersion   ? kStrComDriverVersion
-                                : init == kComBadWindows ? kStrComDriverWindows
-                                                         : kStrComDriverInitFailed;
-            Report(com, id, com->path);
-            FreeLibrary(com->library);
-            com->library = nullptr;
-            UnbindDevice(com);
-            return static_cast<uint16_t>(init);
-        }
-        com->data = data;
-        Lookup(com->library, "DeviceClose", &com->entries.close);
-        const short info = get_info(nullptr, com->device_name, kComDeviceNameSize);
-        com->device_name[kComDeviceNameSize - 1] = '\0';
-        if (info != 0) {
-            Report(com, kStrComDriverFileError, com->path);
-            UnbindDevice(com);
-            return static_cast<uint16_t>(info);
-        }
-        DEVICE_ENTRIES& e = com->entries;
-        const bool complete = Lookup(com->library, "DeviceClose", &e.close) &&
-                              Lookup(com->library, "DeviceDialog", &e.dialog) &&
-                              Lookup(com->library, "DeviceGetCommon", &e.get_common) &&
-                              Lookup(com->library, "DeviceSetCommon", &e.set_common) &&
-                              Lookup(com->library, "DeviceGetPrivate", &e.get_private) &&
-                              Lookup(com->library, "DeviceSetPrivate", &e.set_private) &&
-                              Lookup(com->library, "DeviceCheckSysFile", &e.check_sys_file) &&
-                              Lookup(com->library, "DeviceClearSysFile", &e.clear_sys_file) &&
-                              Lookup(com->library, "DeviceReadSysFile", &e.read_sys_file) &&
-                              Lookup(com->library, "DeviceUpdateSysFile", &e.update_sys_file) &&
-                              Lookup(com->library, "DeviceSpecial", &e.special) &&
-                              Lookup(com->library, "PortConfigure", &e.configure) &&
-                              (Lookup(com->library, "PortPreconnect", &e.preconnect), true) &&
-                              Lookup(com->library, "PortActivate", &e.activate);
-        if (!complete) {
-            Report(com, kStrComDriverFileError, com->path);
-            UnbindDevice(com);
-            return kComBadLibrary;
-        }
-        Lookup(com->library, "DeviceGetModemDriver", &e.get_modem_driver);
-        Lookup(com->library, "DeviceIsPortDefined", &e.is_port_defined);
-        newly_bound = true;
+        if (result != 0) UnbindDevice(com);
+        return result;
+    } catch (...) {
+        return kComNoMemory;
     }
-    if (newly_bound && !com->server_copy) com->entries.read_sys_file(com->data, SessionFile(com));
-    if (IsLinkedClient(com)) {
-        ComRequest request(com, kComOpSetDeviceFile);
-        if (!request)
-            result = kComNoServer;
-        else if (!request.SetText(com->path))
-            result = kComNotFound;
-        else
-            result = request.Call();
-        if (result == 0) PushPrivateData(com);
-    }
-    if (result != 0) UnbindDevice(com);
-    return result;
 }
 
 uint16_t LKAPI ComSetDeviceFromName(COM_HANDLE handle, const char* name) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    if (!name) name = "";
-    ComSetErrorReported(com, 0);
-    if (_stricmp(name, com->device_name) == 0) return 0;
-    if (std::strlen(name) >= kComDeviceNameSize) {
-        Report(com, kStrComDriverNamed, name);
-        return kComNotFound;
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        if (!name) name = "";
+        ComSetErrorReported(com, 0);
+        if (_stricmp(name, com->device_name) == 0) return 0;
+        if (std::strlen(name) >= kComDeviceNameSize) {
+            Report(com, kStrComDriverNamed, name);
+            return kComNotFound;
+        }
+        if (!*name) {
+            UnbindDevice(com);
+            return 0;
+        }
+        char file[MAX_PATH] = {};
+        if (ComGetFileNameFromDeviceName(name, file, sizeof file) != 0) {
+            // A name that finds nothing leaves no device bound, so asking again fails again.
+            UnbindDevice(com);
+            Report(com, kStrComDriverNamed, name);
+            return kComNotFound;
+        }
+        return ComSetDeviceFromFile(com, file);
+    } catch (...) {
+        return kComNoMemory;
     }
-    if (!*name) {
-        UnbindDevice(com);
-        return 0;
-    }
-    char file[MAX_PATH] = {};
-    if (ComGetFileNameFromDeviceName(name, file, sizeof file) != 0) {
-        // A name that finds nothing leaves no device bound, so asking again fails again.
-        UnbindDevice(com);
-        Report(com, kStrComDriverNamed, name);
-        return kComNotFound;
-    }
-    return ComSetDeviceFromFile(com, file);
 }
 
 uint16_t LKAPI ComGetDeviceName(COM_HANDLE handle, char* buffer, uint16_t* size) {
@@ -507,63 +519,67 @@ uint16_t LKAPI ComPreconnect(COM_HANDLE handle) {
 }
 
 uint16_t LKAPI ComActivatePort(COM_HANDLE handle) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    if (ComIsActive(com) == 0) return 0;
-    if (IsLinkedClient(com)) {
-        ComRequest request(com, kComOpActivate);
-        if (!request) return kComNoServer;
-        const uint16_t r = request.Call();
-        if (r == 0) com->active = 1;
-        return r;
-    }
-    if (!com->library) {
-        Report(com, kStrComNoDriver, "");
-        return kComNoLibrary;
-    }
-    constexpr uint16_t kBufferSize = 2 * kActiveCapacity;
-    if (!com->send_a) com->send_a = new (std::nothrow) char[kBufferSize];
-    if (!com->send_b) com->send_b = new (std::nothrow) char[kBufferSize];
-    if (!com->send_a || !com->send_b) {
-        const std::string what = LoadText(com->session, kStrComDriverTitle);
-        Report(com, kStrComNoMemoryFor, what.c_str());
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        if (ComIsActive(com) == 0) return 0;
+        if (IsLinkedClient(com)) {
+            ComRequest request(com, kComOpActivate);
+            if (!request) return kComNoServer;
+            const uint16_t r = request.Call();
+            if (r == 0) com->active = 1;
+            return r;
+        }
+        if (!com->library) {
+            Report(com, kStrComNoDriver, "");
+            return kComNoLibrary;
+        }
+        constexpr uint16_t kBufferSize = 2 * kActiveCapacity;
+        if (!com->send_a) com->send_a = new (std::nothrow) char[kBufferSize];
+        if (!com->send_b) com->send_b = new (std::nothrow) char[kBufferSize];
+        if (!com->send_a || !com->send_b) {
+            const std::string what = LoadText(com->session, kStrComDriverTitle);
+            Report(com, kStrComNoMemoryFor, what.c_str());
+            return kComNoMemory;
+        }
+        com->capacity = kActiveCapacity;
+        com->send_current = com->send_write = com->send_a;
+        com->count = 0;
+        com->busy_reported = false;
+        ComSendSetStatusFunction(com, nullptr, nullptr);
+
+        DEVICE_ENTRIES port{};
+        const bool complete = Lookup(com->library, "PortDeactivate", &port.deactivate) &&
+                              Lookup(com->library, "PortConnected", &port.connected) &&
+                              Lookup(com->library, "RcvRefill", &port.rcv_refill) &&
+                              Lookup(com->library, "RcvClear", &port.rcv_clear) &&
+                              Lookup(com->library, "SndBufrSend", &port.snd_send) &&
+                              Lookup(com->library, "SndBufrIsBusy", &port.snd_is_busy) &&
+                              Lookup(com->library, "SndBufrClear", &port.snd_clear) &&
+                              Lookup(com->library, "SndBufrQuery", &port.snd_query);
+        if (!complete) {
+            Report(com, kStrComDriverFileError, com->path);
+            return kComBadLibrary;
+        }
+        DEVICE_ENTRIES& e = com->entries;
+        e.deactivate = port.deactivate;
+        e.connected = port.connected;
+        e.rcv_refill = port.rcv_refill;
+        e.rcv_clear = port.rcv_clear;
+        e.snd_send = port.snd_send;
+        e.snd_is_busy = port.snd_is_busy;
+        e.snd_clear = port.snd_clear;
+        e.snd_query = port.snd_query;
+        const short r = e.activate(com, com->data, com->port);
+        if (r == 0) {
+            com->active = 1;
+            return 0;
+        }
+        ComDeactivatePort(com);
+        return static_cast<uint16_t>(r);
+    } catch (...) {
         return kComNoMemory;
     }
-    com->capacity = kActiveCapacity;
-    com->send_current = com->send_write = com->send_a;
-    com->count = 0;
-    com->busy_reported = false;
-    ComSendSetStatusFunction(com, nullptr, nullptr);
-
-    DEVICE_ENTRIES port{};
-    const bool complete = Lookup(com->library, "PortDeactivate", &port.deactivate) &&
-                          Lookup(com->library, "PortConnected", &port.connected) &&
-                          Lookup(com->library, "RcvRefill", &port.rcv_refill) &&
-                          Lookup(com->library, "RcvClear", &port.rcv_clear) &&
-                          Lookup(com->library, "SndBufrSend", &port.snd_send) &&
-                          Lookup(com->library, "SndBufrIsBusy", &port.snd_is_busy) &&
-                          Lookup(com->library, "SndBufrClear", &port.snd_clear) &&
-                          Lookup(com->library, "SndBufrQuery", &port.snd_query);
-    if (!complete) {
-        Report(com, kStrComDriverFileError, com->path);
-        return kComBadLibrary;
-    }
-    DEVICE_ENTRIES& e = com->entries;
-    e.deactivate = port.deactivate;
-    e.connected = port.connected;
-    e.rcv_refill = port.rcv_refill;
-    e.rcv_clear = port.rcv_clear;
-    e.snd_send = port.snd_send;
-    e.snd_is_busy = port.snd_is_busy;
-    e.snd_clear = port.snd_clear;
-    e.snd_query = port.snd_query;
-    const short r = e.activate(com, com->data, com->port);
-    if (r == 0) {
-        com->active = 1;
-        return 0;
-    }
-    ComDeactivatePort(com);
-    return static_cast<uint16_t>(r);
 }
 
 uint16_t LKAPI ComDeactivatePort(COM_HANDLE handle) {

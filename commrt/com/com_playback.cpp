@@ -61,8 +61,9 @@ DWORD WINAPI PlaybackThread(void* parameter) {
         std::fclose(file);
     }
     RestoreDeviceBuffer(com);
-    NotifyClient(com->session, kNotifyPlaybackEnded, 0);
+    // The mark goes first, so that a host told of the end finds the playback over.
     ClearMark(com);
+    NotifyClient(com->session, kNotifyPlaybackEnded, 0);
     return 0;
 }
 
@@ -74,8 +75,8 @@ void StopPlayback(ComHandle* com) {
     if (WaitForSingleObject(com->playback_thread, kStopWaitMs) != WAIT_OBJECT_0) {
         TerminateThread(com->playback_thread, 1);
         RestoreDeviceBuffer(com);
-        NotifyClient(com->session, kNotifyPlaybackEnded, 0);
         ClearMark(com);
+        NotifyClient(com->session, kNotifyPlaybackEnded, 0);
     }
     CloseHandle(com->playback_thread);
     com->playback_thread = nullptr;

@@ -240,87 +240,96 @@ using namespace lk;
 extern "C" {
 
 uint16_t LKAPI ComReadSysFile(COM_HANDLE handle) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    ComSetErrorReported(com, 0);
-    SF_CONTEXT context = com->session ? com->session->settings : nullptr;
-    if (!context) return 0;
-    std::string path;
-    std::string name;
-    if (ReadText(context, kItemDevicePath, kComDevicePathSize, &path) && !path.empty()) {
-        // The item may only name one of our device libraries, which come from their own folder.
-        const char* file = FileNamePart(path.c_str());
-        if (IsLibraryFileName(file))
-            ComSetDeviceFromFile(com, file);
-        else
-            UnbindDevice(com);
-    } else if (ReadText(context, kItemDeviceName, kComDeviceNameSize, &name)) {
-        ComSetDeviceFromName(com, name.c_str());
-    }
-    std::string port;
-    if (ReadText(context, kItemPortName, kComPortNameSize, &port)) ComSetPortName(com, port.c_str());
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        ComSetErrorReported(com, 0);
+        SF_CONTEXT context = com->session ? com->session->settings : nullptr;
+        if (!context) return 0;
+        std::string path;
+        std::string name;
+        if (ReadText(context, kItemDevicePath, kComDevicePathSize, &path) && !path.empty()) {
+            // The item may only name one of our device libraries, which come from their own folder.
+            const char* file = FileNamePart(path.c_str());
+            if (IsLibraryFileName(file))
+                ComSetDeviceFromFile(com, file);
+            else
+                UnbindDevice(com);
+        } else if (ReadText(context, kItemDeviceName, kComDeviceNameSize, &name)) {
+            ComSetDeviceFromName(com, name.c_str());
+        }
+        std::string port;
+        if (ReadText(context, kItemPortName, kComPortNameSize, &port)) ComSetPortName(com, port.c_str());
 
-    DEVICE_COMMON current{};
-    if (com->entries.get_common(com->data, &current) == 0) {
-        DEVICE_COMMON wanted = current;
-        wanted.mask = 0;
-        uint32_t baud = 0;
-        uint16_t bits = 0;
-        if ((current.mask & DEVICE_COMMON_BAUD) && ReadNumber(context, kItemBaud, &baud) &&
-            baud != current.baud) {
-            wanted.baud = baud;
-            wanted.mask |= DEVICE_COMMON_BAUD;
+        DEVICE_COMMON current{};
+        if (com->entries.get_common(com->data, &current) == 0) {
+            DEVICE_COMMON wanted = current;
+            wanted.mask = 0;
+            uint32_t baud = 0;
+            uint16_t bits = 0;
+            if ((current.mask & DEVICE_COMMON_BAUD) && ReadNumber(context, kItemBaud, &baud) &&
+                baud != current.baud) {
+                wanted.baud = baud;
+                wanted.mask |= DEVICE_COMMON_BAUD;
+            }
+            if ((current.mask & DEVICE_COMMON_DATA_BITS) && ReadNumber(context, kItemDataBits, &bits) &&
+                bits != current.data_bits) {
+                wanted.data_bits = bits;
+                wanted.mask |= DEVICE_COMMON_DATA_BITS;
+            }
+            if ((current.mask & DEVICE_COMMON_STOP_BITS) && ReadNumber(context, kItemStopBits, &bits) &&
+                bits != current.stop_bits) {
+                wanted.stop_bits = bits;
+                wanted.mask |= DEVICE_COMMON_STOP_BITS;
+            }
+            if ((current.mask & DEVICE_COMMON_PARITY) && ReadNumber(context, kItemParity, &bits) &&
+                bits != current.parity) {
+                wanted.parity = bits;
+                wanted.mask |= DEVICE_COMMON_PARITY;
+            }
+            if (wanted.mask) com->entries.set_common(com->data, &wanted);
         }
-        if ((current.mask & DEVICE_COMMON_DATA_BITS) && ReadNumber(context, kItemDataBits, &bits) &&
-            bits != current.data_bits) {
-            wanted.data_bits = bits;
-            wanted.mask |= DEVICE_COMMON_DATA_BITS;
-        }
-        if ((current.mask & DEVICE_COMMON_STOP_BITS) && ReadNumber(context, kItemStopBits, &bits) &&
-            bits != current.stop_bits) {
-            wanted.stop_bits = bits;
-            wanted.mask |= DEVICE_COMMON_STOP_BITS;
-        }
-        if ((current.mask & DEVICE_COMMON_PARITY) && ReadNumber(context, kItemParity, &bits) &&
-            bits != current.parity) {
-            wanted.parity = bits;
-            wanted.mask |= DEVICE_COMMON_PARITY;
-        }
-        if (wanted.mask) com->entries.set_common(com->data, &wanted);
+        ComClearSysFile(com);
+        return 0;
+    } catch (...) {
+        return kComNoMemory;
     }
-    ComClearSysFile(com);
-    return 0;
 }
 
 uint16_t LKAPI ComWriteSysFile(COM_HANDLE handle) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    SF_CONTEXT context = com->session ? com->session->settings : nullptr;
-    if (!context) return SFC_NULL_CONTEXT;
-    int r = WriteText(context, kItemDeviceName, com->device_name);
-    if (r == 0) r = WriteText(context, kItemDevicePath, com->path);
-    if (r == 0) r = WriteText(context, kItemPortName, com->port);
-    if (r != 0) return static_cast<uint16_t>(r);
-    const short device = com->entries.update_sys_file(com->data, sfGetSF_HANDLE(context));
-    DEVICE_COMMON common{};
-    if (com->entries.get_common(com->data, &common) == 0) {
-        const auto keep = [&r](int put) {
-            if (r == 0) r = put;
-        };
-        if (common.mask & DEVICE_COMMON_BAUD) keep(WriteNumber<uint32_t>(context, kItemBaud, common.baud));
-        keep(WriteNumber<uint16_t>(
-            context, kItemDataBits,
-            (common.mask & DEVICE_COMMON_DATA_BITS) ? common.data_bits : kDefaultDataBits));
-        keep(WriteNumber<uint16_t>(context, kItemStopBits,
-                                   (common.mask & DEVICE_COMMON_STOP_BITS) ? common.stop_bits : 0));
-        keep(WriteNumber<uint16_t>(context, kItemParity,
-                                   (common.mask & DEVICE_COMMON_PARITY) ? common.parity : 0));
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        SF_CONTEXT context = com->session ? com->session->settings : nullptr;
+        if (!context) return SFC_NULL_CONTEXT;
+        int r = WriteText(context, kItemDeviceName, com->device_name);
+        if (r == 0) r = WriteText(context, kItemDevicePath, com->path);
+        if (r == 0) r = WriteText(context, kItemPortName, com->port);
+        if (r != 0) return static_cast<uint16_t>(r);
+        const short device = com->entries.update_sys_file(com->data, sfGetSF_HANDLE(context));
+        DEVICE_COMMON common{};
+        if (com->entries.get_common(com->data, &common) == 0) {
+            const auto keep = [&r](int put) {
+                if (r == 0) r = put;
+            };
+            if (common.mask & DEVICE_COMMON_BAUD)
+                keep(WriteNumber<uint32_t>(context, kItemBaud, common.baud));
+            keep(WriteNumber<uint16_t>(
+                context, kItemDataBits,
+                (common.mask & DEVICE_COMMON_DATA_BITS) ? common.data_bits : kDefaultDataBits));
+            keep(WriteNumber<uint16_t>(context, kItemStopBits,
+                                       (common.mask & DEVICE_COMMON_STOP_BITS) ? common.stop_bits : 0));
+            keep(WriteNumber<uint16_t>(context, kItemParity,
+                                       (common.mask & DEVICE_COMMON_PARITY) ? common.parity : 0));
+        }
+        if (r != 0) return static_cast<uint16_t>(r);
+        if (device != 0) return static_cast<uint16_t>(device);
+        // Only a complete write counts as saved.
+        ComClearSysFile(com);
+        return 0;
+    } catch (...) {
+        return kComNoMemory;
     }
-    if (r != 0) return static_cast<uint16_t>(r);
-    if (device != 0) return static_cast<uint16_t>(device);
-    // Only a complete write counts as saved.
-    ComClearSysFile(com);
-    return 0;
 }
 
 uint16_t LKAPI ComCheckSysFile(COM_HANDLE handle) {
@@ -350,31 +359,35 @@ uint16_t LKAPI ComUpdateSysFile(COM_HANDLE handle) {
 // Linking
 
 uint16_t LKAPI ComStartWudge(COM_HANDLE handle) {
-    if (!handle) return kComNullArgument;
-    ComHandle* com = Com(handle);
-    com->link = com->session ? com->session->server_link : nullptr;
-    uint16_t r = kComNoServer;
-    {
-        ComRequest request(com, kComOpLink);
-        if (request) {
-            request.SetU32(kComRequestTargetAt, com->token);
-            r = request.Call();
-            if (r == 0) com->peer = request.U32(kComRequestTargetAt);
+    try {
+        if (!handle) return kComNullArgument;
+        ComHandle* com = Com(handle);
+        com->link = com->session ? com->session->server_link : nullptr;
+        uint16_t r = kComNoServer;
+        {
+            ComRequest request(com, kComOpLink);
+            if (request) {
+                request.SetU32(kComRequestTargetAt, com->token);
+                r = request.Call();
+                if (r == 0) com->peer = request.U32(kComRequestTargetAt);
+            }
         }
+        if (r != 0) {
+            com->link = nullptr;
+            com->peer = 0;
+            return r;
+        }
+        WriteServerFlag(com, kComMemberErrorReported, com->error_reported);
+        const std::string path = com->path;
+        const std::string port = com->port;
+        // The same path binds nothing anew here; it is only forwarded with the private data.
+        ComSetDeviceFromFile(com, path.c_str());
+        ComSetPortName(com, port.c_str());
+        PushPrivateData(com);
+        return 0;
+    } catch (...) {
+        return kComNoMemory;
     }
-    if (r != 0) {
-        com->link = nullptr;
-        com->peer = 0;
-        return r;
-    }
-    WriteServerFlag(com, kComMemberErrorReported, com->error_reported);
-    const std::string path = com->path;
-    const std::string port = com->port;
-    // The same path binds nothing anew here; it is only forwarded with the private data.
-    ComSetDeviceFromFile(com, path.c_str());
-    ComSetPortName(com, port.c_str());
-    PushPrivateData(com);
-    return 0;
 }
 
 uint16_t LKAPI ComCreateWudgeHandle(SESSION_RECORD* server_session, uint32_t value, COM_HANDLE* handle) {

@@ -114,30 +114,39 @@ using namespace lk;
 extern "C" {
 
 int16_t LKAPI ComTelvioDown(SESSION_RECORD* session, uint32_t) {
-    // A call made from a message dispatched during the DDE wait must not start a second one.
-    if (g_in_progress.exchange(true)) return 0;
-    int16_t result = kFaxKeepsPort;
-    {
-        FaxConversation fax;
-        if (fax.Initialised()) {
-            if (!fax.Connected()) {
-                result = kNoFaxManager;
-            } else if (fax.Status() == "ACTIVE") {
-                fax.GoIdle();
-                if (fax.StatusAfterCommand() == "IDLE") {
-                    NotifyClient(session, kNotifyConnectAccepted, 0);
-                    result = 0;
+    try {
+        // A call made from a message dispatched during the DDE wait must not start a second one.
+        if (g_in_progress.exchange(true)) return 0;
+        int16_t result = kFaxKeepsPort;
+        {
+            FaxConversation fax;
+            if (fax.Initialised()) {
+                if (!fax.Connected()) {
+                    result = kNoFaxManager;
+                } else if (fax.Status() == "ACTIVE") {
+                    fax.GoIdle();
+                    if (fax.StatusAfterCommand() == "IDLE") {
+                        NotifyClient(session, kNotifyConnectAccepted, 0);
+                        result = 0;
+                    }
                 }
             }
         }
+        g_in_progress = false;
+        return result;
+    } catch (...) {
+        g_in_progress = false;
+        return kFaxKeepsPort;
     }
-    g_in_progress = false;
-    return result;
 }
 
 uint16_t LKAPI cnctIsFaxManagerBusy(void*, uint32_t) {
-    FaxConversation fax;
-    return fax.Connected() && fax.Status() == "BUSY" ? 1 : 0;
+    try {
+        FaxConversation fax;
+        return fax.Connected() && fax.Status() == "BUSY" ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {

@@ -5,23 +5,14 @@
 
 #include <cstdint>
 
-#ifdef LK_LOOP_HAS_COM
 #include "lk_com.h"
-#endif
 
 namespace lk {
 
-// The members a Com handle begins with (they belong to the device interface).
-struct ComDeviceView {
-    void* receive_buffer;
-    HANDLE receive_event;
-};
-
 inline HANDLE ComReceiveEvent(void* com) {
-    return com ? static_cast<ComDeviceView*>(com)->receive_event : nullptr;
+    return com ? static_cast<COM_HANDLE>(com)->receive_event : nullptr;
 }
 
-#ifdef LK_LOOP_HAS_COM
 inline int ComRefill(void* com) {
     return ComRcvBufrRefill(static_cast<COM_HANDLE>(com), 1);
 }
@@ -40,17 +31,10 @@ inline void ComClear(void* com) {
 inline uint32_t ComQueued(void* com) {
     return ComQueuedCount(static_cast<COM_HANDLE>(com));
 }
-#else
-inline int ComRefill(void*) {
-    return -1;
+// True when one more character would make the send queue wait for a busy device.
+inline bool ComWouldWait(void* com) {
+    constexpr uint32_t kQueueRoom = 127;  // an open port's queue holds 128
+    return com && ComQueued(com) >= kQueueRoom && ComSndBufrBusy(static_cast<COM_HANDLE>(com)) != 0;
 }
-inline void ComCharNow(void*, int) {}
-inline void ComChar(void*, int) {}
-inline void ComPush(void*) {}
-inline void ComClear(void*) {}
-inline uint32_t ComQueued(void*) {
-    return 0;
-}
-#endif
 
 }  // namespace lk

@@ -13,7 +13,9 @@ namespace {
 constexpr int kReceiveBatch = 100;
 constexpr uint32_t kReceiveQuietMs = 1000;
 // While the device still holds characters of ours the loop looks again this soon.
-constexpr DWORD kBusyDeviceWaitMs = 10;
+constexpr DWORD kBusyDeviceWaitMs = 5;
+// Characters sent in one turn at most, so that a long upload lets received data in.
+constexpr int kSendBatch = 512;
 // A file that only yields skipped characters must not keep the loop from its messages.
 constexpr int kEmptySteps = 64;
 constexpr int kCr = 13;
@@ -105,7 +107,12 @@ void Send(CLOOP_HANDLE* h) {
     bool echoed = false, sent = false;
     int empty_steps = 0;
     const LoopOptions& o = h->options;
-    while (!h->send_holds) {
+    for (int n = 0; !h->send_holds && n < kSendBatch; ++n) {
+        // A busy device would keep the turn waiting inside the send queue: look again soon.
+        if (ComWouldWait(h->com)) {
+            ComPush(h->com);
+            if (ComWouldWait(h->com)) break;
+        }
         int c = 0;
         const OutputStep step = NextOutputChar(h, &c);
         if (step == OutputStep::Empty) break;

@@ -78,7 +78,11 @@ void Release(CLOOP_HANDLE* h, uint8_t* block) {
 std::optional<std::string> TerminatedName(const uint8_t* bytes, size_t length) {
     const size_t n = strnlen(reinterpret_cast<const char*>(bytes), length);
     if (n == 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(bytes), n < kFileNameField ? n : kFileNameField - 1);
+    try {
+        return std::string(reinterpret_cast<const char*>(bytes), n < kFileNameField ? n : kFileNameField - 1);
+    } catch (...) {
+        return std::nullopt;  // no memory: no name
+    }
 }
 
 }  // namespace

@@ -203,9 +203,10 @@ std::optional<uint32_t> TelnetPort::TerminalLetter() {
     return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
 
+// Every connection starts its negotiation afresh, also when a peer's close left the filter in place.
 void StartNegotiation(Instance& self) {
-    if (self.filter) return;
     self.negotiation.Reset();
+    if (self.filter) return;
     self.filter = CLoopRegisterRmtInputChain(self.loop, WinSockNetworkVirtualTerminal,
                                              reinterpret_cast<uintptr_t>(&self), RMT_INPUT_FRONT);
 }
@@ -426,7 +427,6 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
             break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
             if (record && record->brush) {
                 const auto dc = reinterpret_cast<HDC>(wparam);
                 SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -743,7 +743,7 @@ uint16_t LKAPI cnctdrvReadSysFile(void* data) {
     if (!data) return CNCT_ERR_NULL;
     Instance* self = Self(data);
     const SF_HANDLE file = self->File();
-    if (!file) return CNCT_OK;
+    if (file <= 0) return CNCT_OK;
     char item[kHostSize] = {};
     unsigned long length = sizeof item;
     const int result = sfGetSessionItem(file, kItemHostName, &length, item);
@@ -756,7 +756,7 @@ uint16_t LKAPI cnctdrvWriteSysFile(void* data) {
     if (!data) return CNCT_ERR_NULL;
     Instance* self = Self(data);
     const SF_HANDLE file = self->File();
-    if (!file) return CNCT_ERR_REFUSED;
+    if (file <= 0) return CNCT_ERR_REFUSED;
     if (!SameText(self->host, self->saved_host, kHostSize) || self->force_write) {
         const unsigned long length = strnlen(self->host, kHostMaxChars) + 1;
         const bool written = sfPutSessionItem(file, kItemHostName, length, self->host) == 0;

@@ -1,8 +1,13 @@
 #include "host_session.h"
 
+#include "lk_server_host.h"
+#include "port_server.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host_options.h"
 
 namespace linkora {
 namespace {
@@ -19,6 +24,7 @@ constexpr UINT_PTR kWaitTimerId = 2;
 constexpr size_t kOutputChunk = 64 * 1024;
 constexpr size_t kRecentKept = 1024;
 constexpr DWORD kInputChunk = 4096;
+constexpr DWORD kServerStartMs = 15000;
 
 // Notices of the run time that the host acts on.
 enum Notice : uint32_t {
@@ -29,14 +35,20 @@ enum Notice : uint32_t {
     kDeviceNotice = 30030,
     kReceiveIdle = 30036,
     kPortClosed = 30037,
+    kConnectAccepted = 30040,
 };
 
-// What the network device reports about its connection, in answer to kOutcomeQuery: the
-// connection status as a decimal number (0 none, 2 connected, 14 the host name is unknown).
-constexpr char kOutcomeQuery[] = "Query CNCT_STATUS";
+// What the network device reports about its connection, asked for whenever the device has
+// something to say and a few times a second while a connection is wanted: the state as a decimal
+// number (0 none, 1 being made or waited for, 2 connected, 14 the host name is unknown). Devices
+// that do not know the question are asked for their carrier instead.
+constexpr char kOutcomeQuery[] = "Query CONNECT_STATUS";
 constexpr char kCarrierQuery[] = "Query DCD_STATUS";
+constexpr int kOutcomeNone = 0;
+constexpr int kOutcomeUnderway = 1;
 constexpr uint16_t kStatusNotResolved = 14;
-constexpr int kOutcomeFailed = 15;  // refused, or lost before it was made
+constexpr UINT_PTR kPollTimerId = 3;
+constexpr UINT kPollMs = 200;
 
 LRESULT CALLBACK SessionProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     try {
@@ -119,7 +131,38 @@ bool HostSession::Fail(std::string text) {
     return false;
 }
 
-bool HostSession::Open(const std::string& session_file) {
+bool HostSession::StartPortServer() {
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (length == 0 || length >= sizeof self) return Fail("cannot find the program's own file");
+    std::string command = "\"" + std::string(self) + "\" " + std::string(kPortServerOption) + " " +
+                          std::to_string(reinterpret_cast<uintptr_t>(m_window));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return Fail("cannot start the port server");
+    CloseHandle(process.hThread);
+    // The server says which window serves the session's requests.
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (!m_server && GetTickCount() - start < kServerStartMs) {
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
+        MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
+        while (PeekMessageA(&msg, m_window, kPortServerReady, kPortServerReady, PM_REMOVE))
+            m_server = reinterpret_cast<HWND>(msg.wParam);
+    }
+    CloseHandle(process.hProcess);
+    if (!m_server) return Fail("the port server did not start");
+    if (!lk::CreateServerLink(&m_link, &m_session, m_server)) return Fail("cannot make the server link");
+    m_session.server_link = &m_link;
+    m_session.client_session = 1;
+    return true;
+}
+
+bool HostSession::Open(const std::string& session_file, bool split) {
+    m_split = split;
     WNDCLASSA wc{};
     wc.lpfnWndProc = SessionProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -130,6 +173,7 @@ bool HostSession::Open(const std::string& session_file) {
 
     if (!session_file.empty() && sfInitialize(0, 0, session_file.c_str(), &m_settings) != SFC_OK)
         return Fail("cannot open the session file " + session_file);
+    if (split && !StartPortServer()) return false;
     strldCreate(&m_strings, GetModuleHandleA(kRuntimeModule));
     TimerMuxCreate(m_window, kTimerMuxId, &m_timers);
 
@@ -144,10 +188,10 @@ bool HostSession::Open(const std::string& session_file) {
 
     if (ComCreateHandle(&m_session, 0, &m_com) != kComOk) return Fail("cannot create the port");
     m_session.com_handle = m_com;
-    m_loop = CLoopCreateHandle(&m_session, 1);
+    m_loop = CLoopCreateHandle(&m_session, split ? 0 : 1);
     if (!m_loop) return Fail("cannot create the data loop");
     m_session.cloop_handle = m_loop;
-    if (cnctCreateHandle(&m_connection, &m_session, 0) != CNCT_OK)
+    if (cnctCreateHandle(&m_connection, &m_session, split ? 1 : 0) != CNCT_OK)
         return Fail("cannot create the connection");
     m_session.cnct_handle = m_connection;
 
@@ -157,6 +201,12 @@ bool HostSession::Open(const std::string& session_file) {
         cnctReadSystemFile(m_connection);
     }
     CLoopInitialize(m_loop);
+    if (split) {
+        const uint16_t linked = ComStartWudge(m_com);
+        if (linked != kComOk)
+            return Fail("the port server does not take the port (" + std::to_string(linked) + ")");
+        CLoopSyncWudge(m_loop);
+    }
     return true;
 }
 
@@ -170,6 +220,9 @@ bool HostSession::UseTelnet(const std::string& destination) {
         return Fail(std::string("the Telnet driver cannot be used (") + std::to_string(driver) + ")");
     if (cnctSetDestination(m_connection, destination.c_str()) != CNCT_OK)
         return Fail("the destination " + destination + " is not taken");
+    // The port server's copy of the connection gets the same driver and destination.
+    if (m_split && cnctLaunchWudge(m_connection) != CNCT_OK)
+        return Fail("the port server does not take the driver");
     return true;
 }
 
@@ -177,6 +230,8 @@ bool HostSession::Connect(bool answer) {
     const uint32_t flags = answer ? CNCT_CONNECT_ANSWER : 0;
     const uint16_t result = cnctConnectSpecial(m_connection, flags, nullptr);
     if (result != CNCT_OK) return Fail("no connection could be made (" + std::to_string(result) + ")");
+    m_connect_pending = true;
+    SetTimer(m_window, kPollTimerId, kPollMs, nullptr);
     Status(answer ? "waiting for a call" : "connecting");
     return true;
 }
@@ -184,7 +239,15 @@ bool HostSession::Connect(bool answer) {
 void HostSession::Run(bool until_disconnect) {
     m_until_disconnect = until_disconnect;
     m_stopped = false;
-    CLoop(m_loop);
+    if (!m_split) {
+        CLoop(m_loop);
+    } else {
+        // The data loop runs in the port server; here only the messages are served.
+        while (!m_stopped && IsWindow(m_window)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+            if (!DoYield(0)) break;
+        }
+    }
     Flush();
 }
 
@@ -195,6 +258,7 @@ void HostSession::ForwardStandardInput() {
 
 void HostSession::Stop() {
     m_stopped = true;
+    KillTimer(m_window, kPollTimerId);
     CLoopControl(m_loop, 1, CLOOP_CONTROL_STOP);
 }
 
@@ -240,18 +304,29 @@ void HostSession::AskDeviceForOutcome() {
     } else {
         std::memset(answer, 0, sizeof answer);
         if (ComDriverSpecial(m_com, kCarrierQuery, answer, sizeof answer - 1) == kComOk && answer[0])
-            reported = answer[0] == '1' ? CNCT_STATUS_CONNECTED : CNCT_STATUS_IDLE;
+            // Without carrier the device may still be calling: only a lost carrier counts.
+            reported = answer[0] == '1'                  ? CNCT_STATUS_CONNECTED
+                       : status == CNCT_STATUS_CONNECTED ? kOutcomeNone
+                                                         : kOutcomeUnderway;
     }
-    if (reported < 0 || reported == status) return;
+    if (reported < 0 || reported == kOutcomeUnderway) return;
     if (reported == CNCT_STATUS_CONNECTED) {
-        cnctSetStatus(m_connection, CNCT_STATUS_CONNECTED);
+        if (status != CNCT_STATUS_CONNECTED) cnctSetStatus(m_connection, CNCT_STATUS_CONNECTED);
     } else if (reported == kStatusNotResolved) {
+        if (!m_connect_pending) return;
+        m_connect_pending = false;
         Status("the host name could not be resolved");
         cnctSetStatus(m_connection, kStatusNotResolved);
-    } else if (reported == kOutcomeFailed) {
+    } else if (reported == kOutcomeNone && m_connect_pending && status != CNCT_STATUS_CONNECTED) {
+        m_connect_pending = false;
         Status("the connection was refused");
         cnctDisconnect(m_connection, 0);
-    } else if (reported == CNCT_STATUS_IDLE && status == CNCT_STATUS_CONNECTED) {
+    } else if (reported == kOutcomeNone && status == CNCT_STATUS_CONNECTED) {
+        // What the peer sent before it hung up is shown first; the device tells when its
+        // receive side has run dry.
+        if (m_com->receive_buffer && m_com->receive_buffer->dataSize() > 0) return;
+        // In a split session the ring is the port server's: its data loop tells when it ran dry.
+        if (m_split && !m_receive_idle) return;
         cnctDisconnect(m_connection, 0);
     }
 }
@@ -260,11 +335,13 @@ void HostSession::OnNotice(uint32_t code) {
     switch (code) {
         case kConnected:
             m_ever_connected = true;
+            m_connect_pending = false;
             Status("connected");
             // The driver holds the receiving until the host is ready for it.
             CLoopRcvControl(m_loop, 0, CLOOP_RCV_COUNTED);
             CLoopControl(m_loop, 1, CLOOP_CONTROL_OUTPUT_ENABLE);
             break;
+        case kConnectAccepted: Status("the port server took the connect"); break;
         case kDisconnected:
             Status("the connection has ended");
             if (m_until_disconnect) Stop();
@@ -278,7 +355,10 @@ void HostSession::OnNotice(uint32_t code) {
         case kDataReceived:
         case kDeviceNotice:
         case kReceiveIdle:
-        case kPortClosed: AskDeviceForOutcome(); break;
+        case kPortClosed:
+            if (code == kDataReceived || code == kReceiveIdle) m_receive_idle = code == kReceiveIdle;
+            AskDeviceForOutcome();
+            break;
     }
 }
 
@@ -294,6 +374,7 @@ LRESULT HostSession::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
         case WM_TIMER:
             if (wparam == kTimerMuxId && m_timers) TimerMuxProc(m_timers);
             if (wparam == kWaitTimerId) FinishWait(0);
+            if (wparam == kPollTimerId) AskDeviceForOutcome();
             return 0;
         case kInputMessage: {
             std::unique_ptr<std::string> chunk(reinterpret_cast<std::string*>(lparam));
@@ -301,6 +382,15 @@ LRESULT HostSession::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
             return 0;
         }
         case WM_DEFERREDREPORT: return 0;
+        case WM_COPYDATA: {
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+            if (!m_split || reinterpret_cast<HWND>(wparam) != m_server || !data || data->dwData != kShownData)
+                return FALSE;
+            const auto* bytes = static_cast<const uint8_t*>(data->lpData);
+            for (DWORD i = 0; i < data->cbData; ++i) Display(bytes[i]);
+            Flush();
+            return TRUE;
+        }
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }

@@ -27,9 +27,9 @@ public:
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
-    // Creates the handles and reads the session file when one is named. False: the message
-    // is in Error().
-    bool Open(const std::string& session_file);
+    // Creates the handles and reads the session file when one is named; split puts the port in
+    // a second process. False: the message is in Error().
+    bool Open(const std::string& session_file, bool split);
     // Binds the network device and the Telnet driver and sets the destination.
     bool UseTelnet(const std::string& destination);
     // Starts the connection (or, in answer mode, the wait for one).
@@ -72,7 +72,12 @@ private:
     void Stop();
     void FinishWait(std::int16_t which);
 
+    bool StartPortServer();
+
     SESSION_RECORD m_session{};
+    SERVER_LINK m_link{};
+    bool m_split = false;
+    HWND m_server = nullptr;
     LOOP_TERMINAL m_terminal{};
     HWND m_window = nullptr;
     STRLD_HANDLE m_strings = nullptr;
@@ -88,6 +93,8 @@ private:
     bool m_ever_connected = false;
     bool m_until_disconnect = false;
     bool m_stopped = false;
+    bool m_receive_idle = true;
+    bool m_connect_pending = false;  // asked for, neither made nor failed yet
     std::string m_error;
 };
 

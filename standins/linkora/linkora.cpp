@@ -10,12 +10,14 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host_options.h"
 #include "host_session.h"
+#include "port_server.h"
 #include "terminal.h"
 
 namespace {
@@ -217,7 +219,7 @@ int Fail(const std::string& text, int code) {
 
 int Run(const linkora::HostOptions& options) {
     linkora::HostSession session;
-    if (!session.Open(options.session_file)) return Fail(session.Error(), 1);
+    if (!session.Open(options.session_file, options.split)) return Fail(session.Error(), 1);
     linkora::Terminal terminal(session, LK_VERSION_TEXT);
     g_terminal_object = &terminal;
     const bool connects = !options.telnet.empty() || !options.session_file.empty();
@@ -250,8 +252,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "linkora: %s\n%s\n", parsed.error.c_str(), kUsage);
             return 2;
         }
-        if (parsed.options->split || !parsed.options->port_server_for.empty())
-            return Fail("running the port in a second process is not available in this build", 2);
+        if (!parsed.options->port_server_for.empty()) {
+            const auto window = std::strtoull(parsed.options->port_server_for.c_str(), nullptr, 10);
+            return linkora::RunPortServer(reinterpret_cast<HWND>(static_cast<uintptr_t>(window)));
+        }
         _setmode(_fileno(stdout), _O_BINARY);
         _setmode(_fileno(stdin), _O_BINARY);
         return Run(*parsed.options);

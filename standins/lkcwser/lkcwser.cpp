@@ -10,6 +10,7 @@
 
 #include "lk_com.h"
 #include "port_device.h"
+#include "settings_dialog.h"
 
 namespace {
 
@@ -211,8 +212,25 @@ short LKAPI DeviceClose(DEVICE_DATA data) {
     return 0;
 }
 
-short LKAPI DeviceDialog(DEVICE_DATA, int32_t) {
-    return kComNotSupported;
+// The line settings; 0 when the user changed them, 1 when the dialog was cancelled.
+short LKAPI DeviceDialog(DEVICE_DATA data, int32_t) {
+    SerialSettings& s = S(data)->settings;
+    std::vector<lkdev::DialogField> fields = {
+        {"&Baud rate:", s.baud, 50, 921600},
+        {"&Data bits:", s.data_bits, 5, 8},
+        {"&Parity (0-4):", s.parity, NOPARITY, SPACEPARITY},
+        {"&Stop bits (0-2):", s.stop_bits, ONESTOPBIT, TWOSTOPBITS},
+        {"&RTS handshake:", s.rts_handshake, 0, 1},
+        {"&CTS handshake:", s.cts_handshake, 0, 1},
+    };
+    if (!lkdev::RunSettingsDialog(GetActiveWindow(), "Serial Port Settings", &fields)) return 1;
+    s.baud = fields[0].value;
+    s.data_bits = static_cast<uint16_t>(fields[1].value);
+    s.parity = static_cast<uint16_t>(fields[2].value);
+    s.stop_bits = static_cast<uint16_t>(fields[3].value);
+    s.rts_handshake = static_cast<uint8_t>(fields[4].value);
+    s.cts_handshake = static_cast<uint8_t>(fields[5].value);
+    return S(data)->Configure();
 }
 
 short LKAPI DeviceGetCommon(DEVICE_DATA data, DEVICE_COMMON* common) {

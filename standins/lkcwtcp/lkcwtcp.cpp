@@ -14,6 +14,7 @@
 
 #include "lk_com.h"
 #include "port_device.h"
+#include "settings_dialog.h"
 
 namespace {
 
@@ -236,8 +237,17 @@ short LKAPI DeviceClose(DEVICE_DATA data) {
     return 0;
 }
 
-short LKAPI DeviceDialog(DEVICE_DATA, int32_t) {
-    return kComNotSupported;
+// The network settings; 0 when the user changed them, 1 when the dialog was cancelled.
+short LKAPI DeviceDialog(DEVICE_DATA data, int32_t) {
+    NetSettings& s = N(data)->settings;
+    std::vector<lkdev::DialogField> fields = {
+        {"&Terminal letter:", static_cast<unsigned char>(s.terminal_letter), 'a', 'z', true},
+        {"&Double 0xFF:", s.doubling, 0, 1},
+    };
+    if (!lkdev::RunSettingsDialog(GetActiveWindow(), "Network Settings", &fields)) return 1;
+    s.terminal_letter = static_cast<char>(fields[0].value);
+    s.doubling = static_cast<uint8_t>(fields[1].value);
+    return 0;
 }
 
 short LKAPI DeviceGetCommon(DEVICE_DATA, DEVICE_COMMON* common) {

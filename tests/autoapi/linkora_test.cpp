@@ -38,8 +38,9 @@ TEST(Linkora, IsStartedWhenNoServerAnswersAndTellsTheTruth) {
     EXPECT_EQ(ZRGETSESSION(h), 0);
     EXPECT_EQ(ZRBLOCKREMOTEINPUT(h), 0);
 
-    // Without the communications run time nothing can connect, and it says so.
-    EXPECT_EQ(ZRCONNECTANDDIAL(h, 1, "127.0.0.1"), -1);
+    // A connect is started (nobody answers on port 23 here); until one is made nothing can be
+    // typed or waited for, and it says so.
+    EXPECT_EQ(ZRCONNECTANDDIAL(h, 1, "127.0.0.1"), 0);
     EXPECT_EQ(ZRTYPETEXT(h, 0, "hello\r"), -1);
     EXPECT_EQ(ZRWAITFORSTRING(h, 1, "hello", 1000), -1);
     EXPECT_EQ(ZRSETECHO(h, 1), -1);

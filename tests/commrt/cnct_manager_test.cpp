@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cnct_record.h"
 #include "cnct_test_script.h"
 #include "dialog_watcher.h"
 #include "lk_cnct.h"
@@ -188,6 +189,21 @@ TEST_F(Connection, DriverWithoutOptionalEntryPointsAnswersWithTheDefaults) {
     uint16_t callback = 0;
     EXPECT_EQ(cnctQueryCallback(m_handle, &callback), CNCT_OK);
     EXPECT_EQ(callback, 1);
+    EXPECT_EQ(cnctSetDestination(m_handle, "host"), CNCT_ERR_REFUSED) << "nothing to compare with";
+}
+
+TEST_F(Connection, DestinationLabelsComeFromTheBoundDriversFile) {
+    Make();
+    ASSERT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", "LKXWTEST"), CNCT_OK);
+    char labels[16] = {};
+    uint32_t value = 0;
+    EXPECT_EQ(cnctQueryDestinationLabels(m_handle, labels, &value), CNCT_OK);
+    EXPECT_STREQ(labels, "Host");
+    EXPECT_EQ(value, 1u);
+    // A module that cannot be loaded is a failure, not an answer.
+    ASSERT_EQ(cnctSetModuleName(m_handle, "LKXWGONE.DLL"), CNCT_OK);
+    EXPECT_EQ(cnctQueryDestinationLabels(m_handle, labels, &value), CNCT_ERR_ARGUMENT);
+    EXPECT_EQ(cnctQueryDestinationLabels(nullptr, labels, &value), CNCT_ERR_NULL);
 }
 
 TEST_F(Connection, RebindingInstallsTheDefaultsFirst) {
@@ -425,6 +441,29 @@ TEST_F(Connection, LocalConnectGoesStraightToTheDriver) {
     EXPECT_EQ(cnctQueryStatus(m_handle, &status), CNCT_OK);
     EXPECT_EQ(status, CNCT_STATUS_IDLE);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_OK) << "the same session connects again";
+}
+
+TEST_F(Connection, ConnectionTimeOutsideADayRestartsTheClock) {
+    Make();
+    ASSERT_EQ(cnctSetDeviceModule(m_handle, "Test Line A", "LKXWTEST"), CNCT_OK);
+    ASSERT_EQ(cnctConnect(m_handle), CNCT_OK);
+    const int32_t now = static_cast<int32_t>(time(nullptr));
+    for (int32_t start : {now + 600, now - 86400 - 5}) {
+        // The start time is set the way the server link sets it.
+        uint8_t block[SERVER_BLOCK_SIZE] = {};
+        const uint32_t head[2] = {SERVER_CLASS_CONNECTION, 1};
+        const uint16_t field[2] = {lk::kFieldStartTime, sizeof start};
+        std::memcpy(block, head, sizeof head);
+        std::memcpy(block + 8, field, sizeof field);
+        std::memcpy(block + 12, &start, sizeof start);
+        ASSERT_EQ(cnctCallFunc(m_handle, block), CNCT_OK);
+        uint32_t seconds = 99;
+        EXPECT_EQ(cnctQueryTime(m_handle, &seconds), CNCT_OK);
+        EXPECT_EQ(seconds, 0u) << start - now;
+        time_t restarted = 0;
+        cnctQueryStartTime(m_handle, &restarted);
+        EXPECT_NEAR(static_cast<double>(restarted), static_cast<double>(now), 2.0) << start - now;
+    }
 }
 
 // ---- Session items --------------------------------------------------------------------------
@@ -917,6 +956,69 @@ TEST_F(Bump, RetryAfterABumpIsMadeOnce) {
     EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 2) << "the first request and one retry after the bump";
     EXPECT_EQ(m_test.Count("s:Disconnect 2"), 1);
     EXPECT_EQ(Status(m_waiting), CNCT_STATUS_ANSWER_SUSPENDED) << "resumed only by the swap";
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-in fax manager of the comm-port tests, in a process of its own.
+class FaxManager {
+public:
+    FaxManager(const std::string& status, const std::string& after) {
+        m_title = "cnct fax manager " + std::to_string(GetCurrentProcessId());
+        std::string line = "\"" + std::string(LK_PEER_DIR) + "\\fax_manager.exe\" \"" + status + "\" \"" +
+                           after + "\" \"" + m_title + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
+            return;
+        CloseHandle(m_info.hThread);
+        for (int i = 0; i < 400 && !m_window; ++i) {
+            m_window = FindWindowA("STATIC", m_title.c_str());
+            if (!m_window) Sleep(25);
+        }
+    }
+    ~FaxManager() {
+        if (!m_info.hProcess) return;
+        if (m_window) PostMessageA(m_window, WM_USER, 0, 0);
+        if (WaitForSingleObject(m_info.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_info.hProcess, 1);
+        CloseHandle(m_info.hProcess);
+    }
+    bool Ready() const { return m_window != nullptr; }
+
+private:
+    std::string m_title;
+    PROCESS_INFORMATION m_info{};
+    HWND m_window = nullptr;
+};
+
+TEST_F(Bump, FaxManagerThatLetsGoGetsOneRetry) {
+    FaxManager fax("ACTIVE", "IDLE");
+    ASSERT_TRUE(fax.Ready());
+    m_test.Script().port_held = 1;
+    EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_OK);
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 2);
+    EXPECT_EQ(Status(m_calling), CNCT_STATUS_CONNECTED);
+}
+
+TEST_F(Bump, BusyFaxManagerIsNamedInTheMessage) {
+    FaxManager fax("BUSY", "BUSY");
+    ASSERT_TRUE(fax.Ready());
+    m_test.Script().port_held = 100;
+    m_calling.session.report_mode = 1;
+    std::string text;
+    {
+        Watcher watcher([&](const Shown& s) {
+            char buffer[300] = {};
+            GetDlgItemTextA(s.dialog, kMessageTextId, buffer, sizeof buffer);
+            text = buffer;
+            return IDOK;
+        });
+        EXPECT_EQ(cnctConnectSpecial(m_calling.handle, 0, "peer"), CNCT_ERR_CONNECT);
+    }
+    EXPECT_EQ(text.rfind("Cannot open 'COM7'.  Telvio TAV may be initializing the modem", 0), 0u) << text;
+    EXPECT_EQ(m_test.Count("s:Connect 0 peer"), 1);
 }
 
 }  // namespace

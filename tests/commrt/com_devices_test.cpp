@@ -613,6 +613,19 @@ TEST(SplitPort, ClientDrivesThePortInTheServerProcess) {
     EXPECT_TRUE(IsWindow(server_window));
     EXPECT_EQ(ComIsActive(s.Com()), 0);
 
+    // A playback runs in the server; the client keeps its mark until told the playback ended.
+    TempDir dir;
+    { std::ofstream(dir / "capture.bin", std::ios::binary) << "played"; }
+    s.Notices().Clear();
+    EXPECT_EQ(ComRawPlayback(s.Com(), (dir / "capture.bin").c_str()), 0);
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 1);
+    EXPECT_TRUE(s.Notices().WaitFor(kNotifyDataReceived, 1));
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 1);
+    ComEventPlaybackDone(s.Com());
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 0);
+    EXPECT_EQ(ComRawPlayback(s.Com(), std::string(400, 'f').c_str()), kComNotSupported);
+    EXPECT_EQ(ComIsRawPlayback(s.Com()), 0);
+
     s.Notices().Clear();
     EXPECT_EQ(ComDeactivatePort(s.Com()), 0);
     EXPECT_EQ(ComIsActive(s.Com()), kComBuiltIn);
@@ -621,6 +634,62 @@ TEST(SplitPort, ClientDrivesThePortInTheServerProcess) {
     s.Session()->server_link = nullptr;
     lk::DestroyServerLink(&link);
     PostMessageA(server_window, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Fills the device dialog of this thread's next ComDeviceDialog from another thread and ends it.
+class DialogDriver {
+public:
+    DialogDriver(const char* caption, std::vector<std::pair<int, std::string>> edits, int button)
+        : m_thread([=] {
+              HWND dialog = nullptr;
+              const DWORD start = GetTickCount();
+              while (!(dialog = FindWindowA("#32770", caption)) && GetTickCount() - start < 10000) Sleep(20);
+              if (!dialog) return;
+              for (const auto& [id, text] : edits)
+                  SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+              PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+          }) {}
+    ~DialogDriver() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+TEST(DeviceDialogs, SerialSettingsChangeThroughTheDialog) {
+    ComSession s;
+    ASSERT_EQ(ComSetDeviceFromFile(s.Com(), Library("LKCWSER.DLL").c_str()), 0);
+    {
+        DialogDriver driver("Serial Port Settings", {{100, "19200"}, {102, "2"}}, IDOK);
+        EXPECT_EQ(ComDeviceDialog(s.Com(), 0), 0);
+    }
+    uint32_t baud = 0;
+    uint16_t parity = 0;
+    ComGetBaud(s.Com(), &baud);
+    ComGetParity(s.Com(), &parity);
+    EXPECT_EQ(baud, 19200u);
+    EXPECT_EQ(parity, EVENPARITY);
+    {
+        DialogDriver driver("Serial Port Settings", {{100, "300"}}, IDCANCEL);
+        EXPECT_EQ(ComDeviceDialog(s.Com(), 0), 1);
+    }
+    ComGetBaud(s.Com(), &baud);
+    EXPECT_EQ(baud, 19200u);
+}
+
+TEST(DeviceDialogs, NetworkTerminalLetterThroughTheDialog) {
+    ComSession s;
+    ASSERT_EQ(ComSetDeviceFromFile(s.Com(), Library("LKCWTCP.DLL").c_str()), 0);
+    {
+        DialogDriver driver("Network Settings", {{100, "q"}}, IDOK);
+        EXPECT_EQ(ComDeviceDialog(s.Com(), 0), 0);
+    }
+    char ttype[4] = {};
+    EXPECT_EQ(ComDriverSpecial(s.Com(), "Get Ttype", ttype, sizeof ttype), 0);
+    EXPECT_EQ(ttype[0], 'q');
 }
 
 }  // namespace

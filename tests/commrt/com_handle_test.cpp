@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -285,6 +286,22 @@ TEST_F(ComHandle, PushHandsTheDeviceWholeBuffers) {
     EXPECT_EQ(ComSendXon(Com()), kComBuiltIn);
 }
 
+TEST_F(ComHandle, RefusedSendKeepsOrDropsTheQueueByItsCode) {
+    BindAndOpen();
+    m_device.Set("send_result", kComBusy);
+    for (char c : std::string("keep")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "keep");
+    m_device.Set("send_result", 5);
+    for (char c : std::string("lost")) ComSendChar(Com(), c);
+    EXPECT_EQ(ComSendPush(Com()), kComPushFailed);
+    m_device.Set("send_result", 0);
+    EXPECT_EQ(ComSendPush(Com()), 0);
+    EXPECT_EQ(m_device.TakeSent(), "");
+}
+
 TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     BindAndOpen();
     StatusLog::calls.clear();
@@ -322,6 +339,16 @@ TEST_F(ComHandle, HeldOutputIsReportedToTheStatusCallback) {
     ComSendPush(Com());
     EXPECT_EQ(m_device.TakeSent(), "");
     ComSendSetStatusFunction(Com(), nullptr, nullptr);
+}
+
+TEST_F(ComHandle, WaitingForTheDeviceKeepsTheRequestToQuit) {
+    BindAndOpen();
+    m_device.Set("busy", 1);
+    PostQuitMessage(3);
+    EXPECT_EQ(ComSndBufrWait(Com(), 2), kComBusy);  // pumps messages for 200 ms
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,7 +400,10 @@ TEST_F(ComHandle, PlaybackFeedsTheFileThroughTheReceivePath) {
     m_s.Notices().Clear();
     ASSERT_EQ(ComRawPlayback(Com(), (dir / "capture.bin").c_str()), 0);
     EXPECT_EQ(ComIsRawPlayback(Com()), 1);
-    EXPECT_EQ(Collect(Com(), m_s.Notices()), content);
+    const std::string got = Collect(Com(), m_s.Notices());
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_EQ(std::mismatch(got.begin(), got.end(), content.begin(), content.end()).first - got.begin(),
+              static_cast<std::ptrdiff_t>(content.size()));
     EXPECT_EQ(m_s.Notices().Count(kNotifyPlaybackEnded), 1);
     EXPECT_GE(m_s.Notices().Count(kNotifyDataReceived), 10);  // pieces of at most 512 bytes
     EXPECT_EQ(ComIsRawPlayback(Com()), 0);

@@ -154,15 +154,25 @@ private:
             FreeDDElParam(WM_DDE_DATA, lparam);
             HGLOBAL global = reinterpret_cast<HGLOBAL>(low);
             if (const auto* p = static_cast<const uint8_t*>(GlobalLock(global))) {
-                const auto u32 = [p](size_t at) {
-                    return p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
-                };
-                progress.push_back({static_cast<uint16_t>(p[0] | p[1] << 8), u32(4), u32(28), u32(32),
-                                    std::string(reinterpret_cast<const char*>(p + 144)), high == 1});
+                RecordProgress(p, high == 1);
                 GlobalUnlock(global);
                 if (high == 1) GlobalFree(global);
             }
         }
+        // The stand-in port server relays progress blocks of its loop this way.
+        if (message == WM_COPYDATA) {
+            const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+            if ((copy->dwData & 0xFFFF) == WM_DDE_DATA && copy->cbData >= UPLOAD_PROGRESS_SIZE)
+                RecordProgress(static_cast<const uint8_t*>(copy->lpData), (copy->dwData >> 16) == 1);
+        }
+    }
+
+    void RecordProgress(const uint8_t* p, bool final) {
+        const auto u32 = [p](size_t at) {
+            return p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+        };
+        progress.push_back({static_cast<uint16_t>(p[0] | p[1] << 8), u32(4), u32(28), u32(32),
+                            std::string(reinterpret_cast<const char*>(p + 144)), final});
     }
 
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -172,9 +182,9 @@ private:
             return 0;
         }
         if (self && (message == WM_NOTIFYCLIENT || message == WM_NOTIFYCLIENTEX || message == WM_DDE_DATA ||
-                     message == WM_USER)) {
+                     message == WM_USER || message == WM_COPYDATA)) {
             self->Record(message, wparam, lparam);
-            return 0;
+            return message == WM_COPYDATA;
         }
         return DefWindowProcA(window, message, wparam, lparam);
     }

@@ -1,5 +1,5 @@
-// LINKORA.exe end to end on loopback: the run time, the Telnet driver and a network device against
-// the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
+// LINKORA.exe end to end on loopback: the run time, the Telnet driver and the network device
+// against the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,15 +93,14 @@ private:
     bool m_started = false;
 };
 
-// A copy of the terminal program and its libraries, with the tests' network device.
+// A copy of the terminal program and its libraries in a folder of the test's own.
 class Installation {
 public:
     Installation() {
-        for (const char* file : {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "lkmutili.dll", "LKSF.dll"})
+        for (const char* file : {"LINKORA.exe", "LKUTIL.dll", "LKXWWS.dll", "LKCWTCP.dll", "lkmutili.dll",
+                                 "LKSF.dll", "LK_AUTO.dll"})
             m_ok &= CopyFileA((std::string(LK_BIN_DIR) + "\\" + file).c_str(), (m_dir / file).c_str(),
                               FALSE) != 0;
-        m_ok &= CopyFileA((std::string(LK_PEER_DIR) + "\\LKCWNET.dll").c_str(),
-                          (m_dir / "LKCWTCP.DLL").c_str(), FALSE) != 0;
     }
     bool Ok() const { return m_ok; }
     std::string Program() const { return m_dir / "LINKORA.exe"; }
@@ -215,14 +214,23 @@ private:
     std::thread m_out_reader, m_err_reader;
 };
 
-TEST(LinkoraTelnet, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
+// In one process, and with the port in a second one.
+class LinkoraTelnetModes : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Modes, LinkoraTelnetModes, ::testing::Values("", "--split "));
+
+TEST_P(LinkoraTelnetModes, RunsAShellCommandAndTheServerLearnsTheTerminalType) {
     TelnetServer server;
     ASSERT_TRUE(server.Started());
     Installation copy;
     ASSERT_TRUE(copy.Ok());
-    Terminal terminal(copy.Program(), "--telnet 127.0.0.1:" + std::to_string(server.Port()));
+    const bool split = std::string(GetParam()).size() > 0;
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--telnet 127.0.0.1:") + std::to_string(server.Port()));
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    // Only a client of the port server hears that its connect request was taken.
+    EXPECT_EQ(terminal.Errors().find("the port server took the connect") != std::string::npos, split)
+        << terminal.Errors();
     // The end of the input does not hang up: the command is typed after it.
     terminal.Type("echo term=$TERM; echo $((6*7))-done\r");
     ASSERT_TRUE(terminal.WaitForOutput("42-done")) << terminal.Output();
@@ -242,7 +250,7 @@ TEST(LinkoraTelnet, EndOfInputDoesNotHangUp) {
     EXPECT_TRUE(terminal.WaitForOutput("still-2")) << terminal.Output() << terminal.Errors();
 }
 
-TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
+TEST_P(LinkoraTelnetModes, FailuresEndWithAMessageAndACode) {
     Installation copy;
     ASSERT_TRUE(copy.Ok());
     const struct {
@@ -254,7 +262,7 @@ TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
-        Terminal terminal(copy.Program(), "--telnet " + c.destination);
+        Terminal terminal(copy.Program(), GetParam() + std::string("--telnet ") + c.destination);
         EXPECT_EQ(terminal.ExitCode(), 1);
         EXPECT_NE(terminal.Errors().find(c.message), std::string::npos) << terminal.Errors();
     }
@@ -263,11 +271,12 @@ TEST(LinkoraTelnet, FailuresEndWithAMessageAndACode) {
     EXPECT_NE(usage.Errors().find("usage:"), std::string::npos);
 }
 
-TEST(LinkoraTelnet, AnswersACallFromTheTelnetClient) {
+TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
     Installation copy;
     ASSERT_TRUE(copy.Ok());
     const uint16_t port = FreePort();
-    Terminal terminal(copy.Program(), "--answer --telnet 127.0.0.1:" + std::to_string(port));
+    Terminal terminal(copy.Program(),
+                      GetParam() + std::string("--answer --telnet 127.0.0.1:") + std::to_string(port));
     ASSERT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
     const std::string heard = UnixPath(copy.Dir() / "heard.txt");
     ASSERT_FALSE(heard.empty());
@@ -283,6 +292,53 @@ TEST(LinkoraTelnet, AnswersACallFromTheTelnetClient) {
     const auto bytes = lktest::ReadFileBytes(copy.Dir() / "heard.txt");
     const std::string client(bytes.begin(), bytes.end());
     EXPECT_NE(client.find("hello-from-the-session"), std::string::npos) << client;
+}
+
+// A script program drives the same session through the automation library: it starts the
+// terminal, connects it, types a line and waits for the answer.
+TEST(LinkoraTelnet, AScriptConnectsTypesAndWaitsForTheAnswer) {
+    TelnetServer server;
+    ASSERT_TRUE(server.Started());
+    Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    const HMODULE automation = LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str());
+    ASSERT_NE(automation, nullptr);
+    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
+    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
+    using WithText = int16_t(__stdcall*)(int32_t, int16_t, const char*);
+    using WaitFor = int16_t(__stdcall*)(int32_t, int16_t, const char*, int32_t);
+    const auto initialize = reinterpret_cast<Initialize>(GetProcAddress(automation, "ZRINITIALIZE"));
+    const auto terminate = reinterpret_cast<Terminate>(GetProcAddress(automation, "ZRTERMINATE"));
+    const auto connect = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRCONNECTANDDIAL"));
+    const auto type = reinterpret_cast<WithText>(GetProcAddress(automation, "ZRTYPETEXT"));
+    const auto wait = reinterpret_cast<WaitFor>(GetProcAddress(automation, "ZRWAITFORSTRING"));
+    ASSERT_TRUE(initialize && terminate && connect && type && wait);
+
+    const int32_t h = initialize(nullptr, GetModuleHandleA(nullptr), 0, "script.exe");
+    ASSERT_GT(h, 0);
+    const HWND window = FindWindowA("LinkoraTerminalClass", nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(connect(h, 1, ("127.0.0.1:" + std::to_string(server.Port())).c_str()), 0);
+    // Typing is refused until the connection is up.
+    const auto limit = Clock::now() + kLimit;
+    int16_t typed = -1;
+    while (typed != 0 && Clock::now() < limit) {
+        typed = type(h, 0, "sleep 1; echo answer-$((6*7))\r");
+        if (typed != 0) Sleep(100);
+    }
+    ASSERT_EQ(typed, 0);
+    EXPECT_EQ(wait(h, 1, "answer-42", 10000), 1);
+    EXPECT_EQ(terminate(h, 0), 0);
+
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+    FreeLibrary(automation);
 }
 
 }  // namespace

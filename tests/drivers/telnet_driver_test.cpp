@@ -8,11 +8,13 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lk_cnct.h"
 #include "lksf.h"
 #include "lkutil.h"
+#include "dialog_watcher.h"
 #include "temp_dir.h"
 
 namespace {
@@ -55,6 +57,7 @@ struct Driver {
     CNCTDRV_QUERY_U16 query_status;
     CNCTDRV_SET_U16 set_status;
     CNCTDRV_SHOW_WINDOW show_window;
+    CNCTDRV_ACTION destination_dialog;
     CNCTDRV_ACTION read_sys_file, write_sys_file, check_sys_file, clear_sys_file, update_sys_file;
     CNCTDRV_SETTINGS get_settings, set_settings;
 };
@@ -119,6 +122,7 @@ protected:
         Bind(m_dr.module, "cnctdrvQueryStatus", m_dr.query_status);
         Bind(m_dr.module, "cnctdrvSetStatus", m_dr.set_status);
         Bind(m_dr.module, "cnctdrvShowWindow", m_dr.show_window);
+        Bind(m_dr.module, "cnctdrvDestinationDlg", m_dr.destination_dialog);
         Bind(m_dr.module, "cnctdrvReadSysFile", m_dr.read_sys_file);
         Bind(m_dr.module, "cnctdrvWriteSysFile", m_dr.write_sys_file);
         Bind(m_dr.module, "cnctdrvCheckSysFile", m_dr.check_sys_file);
@@ -503,6 +507,67 @@ TEST_F(TelnetDriver, HostNameIsKeptInTheSessionFile) {
     sfGetSessionItem(file, 29, &length, value);
     EXPECT_STREQ(value, "new.example");
     sfCloseSessionFile(file);
+}
+
+// Plays the user of the host-name dialog from a thread of its own: types the text, sets the
+// check box, and presses the button.
+std::thread HostNameUser(std::string text, bool save, int button) {
+    return std::thread([=] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 400 && !dialog; ++i) {
+            dialog = lktest::FindOwnDialog();
+            if (!dialog) Sleep(25);
+        }
+        if (!dialog) return;
+        SetDlgItemTextA(dialog, 31253, text.c_str());
+        SendDlgItemMessageA(dialog, 31254, BM_SETCHECK, save ? BST_CHECKED : BST_UNCHECKED, 0);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        if (text.empty()) {
+            // An empty name keeps the dialog open; the user then gives up.
+            Sleep(300);
+            if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+}
+
+TEST_F(TelnetDriver, HostNameDialogSetsTheDestination) {
+    Start();
+    const struct {
+        const char* text;
+        bool save;
+        int button;
+        uint16_t result;
+        Log log;
+    } cases[] = {
+        {"once.example",
+         false,
+         IDOK,
+         0,
+         {"history load", "cnct temp destination once.example", "history store"}},
+        {"kept.example", true, IDOK, 0, {"history load", "cnct destination kept.example", "history store"}},
+        {"", false, IDOK, 16, {"history load"}},
+        {"never.example", false, IDCANCEL, 16, {"history load"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::thread user = HostNameUser(c.text, c.save, c.button);
+        EXPECT_EQ(m_dr.destination_dialog(m_data), c.result);
+        user.join();
+        EXPECT_THAT(TakeLog(), ElementsAreArray(c.log));
+    }
+    EXPECT_EQ(m_dr.destination_dialog(nullptr), 1);
+}
+
+TEST_F(TelnetDriver, EveryConnectionNegotiatesAfresh) {
+    Start();
+    ConnectTo("shell.example");
+    Receive({0xFF, 0xFD, 0x03});  // the peer takes our offer
+    // The peer hangs up; the host reports it as status 0 and the filter stays in place.
+    ASSERT_EQ(m_dr.set_status(m_data, CNCT_STATUS_IDLE), 0);
+    TakeLog();
+    ASSERT_EQ(m_dr.connect(m_data), 0);
+    ASSERT_EQ(m_dr.set_status(m_data, CNCT_STATUS_CONNECTED), 0);
+    EXPECT_THAT(TakeLog(), testing::Contains("send FF FB 03"));
 }
 
 TEST_F(TelnetDriver, NoSessionFileNoWrite) {

@@ -4,10 +4,10 @@
 //   keys "busy" (SndBufrIsBusy answers 18 while non-zero), "holds" (SndBufrQuery), "dcd", "dsr"
 //   (lines; a change of "dcd" raises 1234 on the thread that opened the port), "configure" and
 //   "deactivate" (their results), "fail_activate" (PortActivate fails that many times with 6),
-//   "mask" (DeviceGetCommon's field mask), "dtr"; counters "reads", "updates", "closes",
+//   "mask" (DeviceGetCommon's field mask), "dtr", "send_result" (SndBufrSend refuses with it);
+//   counters "reads", "updates", "closes",
 //   "activates", "configures", "sends", "set_common", "initialized", "dialogs", "clears".
-// Built three ways: as it is, with version 9 (LK_TEST_VERSION), and without its optional entry
-// points (by its .def file).
+// Built twice: as it is, and without its optional entry points (by its .def file).
 #include <windows.h>
 
 #include <cstdio>
@@ -19,10 +19,6 @@
 
 #include "lk_com.h"
 #include "lksf.h"
-
-#ifndef LK_TEST_VERSION
-#define LK_TEST_VERSION 10
-#endif
 
 namespace {
 
@@ -97,8 +93,8 @@ short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out)
 }
 
 short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
-    if (version) *version = LK_TEST_VERSION;
-    Answer(name, size, LK_TEST_VERSION == 10 ? "Scripted Device" : "Old Device");
+    if (version) *version = kComInterfaceVersion;
+    Answer(name, size, "Scripted Device");
     return 0;
 }
 
@@ -290,6 +286,8 @@ short LKAPI RcvClear(DEVICE_DATA data) {
 short LKAPI SndBufrSend(DEVICE_DATA, const char* bytes, uint16_t count) {
     Count("sends");
     std::lock_guard<std::mutex> hold(g_lock);
+    const int refusal = g_values["send_result"];
+    if (refusal != 0) return static_cast<short>(refusal);
     g_sent.append(bytes, count);
     return 0;
 }

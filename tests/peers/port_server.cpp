@@ -11,6 +11,9 @@
 // has one member that may travel, 8 bytes at position 4.
 // Comm-port requests (class 2) go to the Com handle of the server's session, a server copy made
 // at start.
+// Data-loop requests (class 4) go to the loop of the server's session, which pumps the server's
+// messages; what it sends goes to the session's port. Upload progress meant for a window of the
+// client is relayed: the loop posts it to this window, which hands the block on as WM_COPYDATA.
 // Any other class or operation gives 10. The window closes itself on WM_CLOSE.
 #include <windows.h>
 
@@ -18,6 +21,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <dde.h>
+
+#include "lk_cloop.h"
 #include "lk_cnct_requests.h"
 #include "lk_com.h"
 #include "lk_com_requests.h"
@@ -49,6 +55,51 @@ lk::CnctServerOps ConnectionOps() {
 const lk::CnctServerOps g_connection_ops = ConnectionOps();
 
 SESSION_RECORD g_server_session{};
+
+// The data loop of the server's session.
+constexpr UINT_PTR kLoopTimerId = 5;
+constexpr size_t kLoopWindowAt = 32;
+constexpr uint32_t kLoopOpTextDisplay = 11;
+SERVER_LINK g_loop_link{};
+LOOP_TERMINAL g_terminal{};
+HWND g_window = nullptr;
+HWND g_progress_target = nullptr;
+bool g_quit = false;
+
+void LKAPI TerminalSend(LOOP_TERMINAL*, uint16_t c, uint32_t) {
+    ComSendChar(static_cast<COM_HANDLE>(g_server_session.com_handle), static_cast<char>(c));
+}
+void LKAPI TerminalNothing(LOOP_TERMINAL*) {}
+void LKAPI TerminalShow(LOOP_TERMINAL*, uint16_t) {}
+void LKAPI TerminalColumn(LOOP_TERMINAL*, int32_t* column) {
+    *column = 0;
+}
+
+// A progress window of another process gets its blocks through this window.
+void RedirectProgress(uint8_t* block) {
+    uint32_t op, window;
+    std::memcpy(&op, block + 4, 4);
+    std::memcpy(&window, block + kLoopWindowAt, 4);
+    if (op != kLoopOpTextDisplay || !window) return;
+    g_progress_target = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+    const uint32_t relay = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_window));
+    std::memcpy(block + kLoopWindowAt, &relay, 4);
+}
+
+void RelayProgress(LPARAM lparam) {
+    UINT_PTR low = 0, high = 0;
+    UnpackDDElParam(WM_DDE_DATA, lparam, &low, &high);
+    FreeDDElParam(WM_DDE_DATA, lparam);
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(low);
+    if (void* data = GlobalLock(block)) {
+        COPYDATASTRUCT copy{WM_DDE_DATA | (high << 16), static_cast<DWORD>(GlobalSize(block)), data};
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(g_progress_target, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
+                            reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 5000, &ignored);
+        GlobalUnlock(block);
+    }
+    if (high == 1) GlobalFree(block);  // the final post hands the block over
+}
 
 int g_gathering = 0;
 bool g_gathered = false;
@@ -83,6 +134,10 @@ LRESULT Serve(HWND client, void* data, uint32_t size) {
         g_server_session.session_window = client;
         return ComCallFunc(&g_server_session, data);
     }
+    if (size >= CLOOP_REQUEST_SIZE && U32(block) == 4) {
+        RedirectProgress(block);
+        return CLoopCallFunc(&g_server_session, data);
+    }
     if (size < 12 || U32(block) != kTestClass) return SERVER_RESULT_NO_BLOCK;
     switch (U32(block + 4)) {
         case 1: {
@@ -106,7 +161,14 @@ LRESULT CALLBACK ServerProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
             return lk::ServeRequest(lparam, [&](void* data, uint32_t size) {
                 return Serve(reinterpret_cast<HWND>(wparam), data, size);
             });
-        case WM_DESTROY: PostQuitMessage(0); return 0;
+        case WM_TIMER:
+            if (wparam == kLoopTimerId) TimerMuxProc(g_server_session.timer_mux);
+            return 0;
+        case WM_DDE_DATA: RelayProgress(lparam); return 0;
+        case WM_DESTROY:
+            g_quit = true;
+            PostQuitMessage(0);
+            return 0;
         default: return DefWindowProcA(window, message, wparam, lparam);
     }
 }
@@ -126,7 +188,21 @@ int main(int argc, char** argv) {
     COM_HANDLE com = nullptr;
     if (ComCreateWudgeHandle(&g_server_session, 0, &com) != 0) return 4;
     g_server_session.com_handle = com;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+
+    g_window = window;
+    g_loop_link.server_window = window;  // the loop runs while this window lives
+    g_server_session.server_link = &g_loop_link;
+    g_terminal = {TerminalSend, TerminalShow, TerminalNothing, TerminalNothing, TerminalColumn, nullptr};
+    g_server_session.terminal = &g_terminal;
+    TimerMuxCreate(window, kLoopTimerId, &g_server_session.timer_mux);
+    CLOOP_HANDLE* loop = CLoopCreateHandle(&g_server_session, 1);
+    if (!loop) return 5;
+    g_server_session.cloop_handle = loop;
+    while (!g_quit && IsWindow(window)) {
+        CLoopControl(loop, 0, CLOOP_CONTROL_STOP);
+        CLoop(loop);
+    }
+    CLoopDestroyHandle(&loop);
+    TimerMuxDestroy(&g_server_session.timer_mux);
     return 0;
 }
