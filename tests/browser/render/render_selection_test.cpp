@@ -69,6 +69,8 @@ TEST(RenderSelection, WholePlainTextPageCopiesLineByLine) {
     } cases[] = {
         {"<b>x</b>\nnext", "<b>x</b>\r\nnext"},
         {"one line", "one line"},
+        {"\nafter a blank line", "after a blank line"},
+        {"\tindented\r\nnext", "indented\r\nnext"},
     };
     for (const auto& c : cases) EXPECT_EQ(Page(c.text, 640, true).All(), c.copied) << c.text;
 }
