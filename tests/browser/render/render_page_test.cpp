@@ -9,12 +9,14 @@
 #include <commctrl.h>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "temp_dir.h"
 
 namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::LoopbackHttpServer;
 using lktest::WaitFor;
 
 constexpr UINT kCmdCopy = 57634, kCmdSelectAll = 57642, kCmdFind = 57636, kCmdFindNext = 32794;
@@ -109,6 +111,19 @@ TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
     ClearClipboard();
     Open("<TITLE>T</TITLE>a &lt;b&gt; &copy<P>c");
     EXPECT_EQ(CopyAll(), "a <b> \xA9\r\nc");
+    m_web.Close();
+}
+
+TEST_F(RenderPage, SelectAllAndCopyGiveAPlainTextPageAsItStands) {
+    ClearClipboard();
+    LoopbackHttpServer server([](const std::string&) {
+        return LoopbackHttpServer::Reply("200 OK", "Content-Type: text/plain\r\n",
+                                         "<b>x</b> &amp;\nnext line");
+    });
+    BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+    ASSERT_TRUE(m_web.Start(server.Url("/notes.txt")));
+    ASSERT_TRUE(m_web.MainWindow());
+    EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line");
     m_web.Close();
 }
 

@@ -17,13 +17,14 @@ struct Page {
     std::string bytes;
     HtmlLayout layout;
 
-    explicit Page(std::string text, int clientWidth = 640)
-        : bytes(std::move(text)), layout(Settings(clientWidth), metrics, host) {
+    explicit Page(std::string text, int clientWidth = 640, bool plainText = false)
+        : bytes(std::move(text)), layout(Settings(clientWidth, plainText), metrics, host) {
         layout.Feed(Bytes(bytes), true);
     }
-    static HtmlLayoutSettings Settings(int width) {
+    static HtmlLayoutSettings Settings(int width, bool plainText) {
         HtmlLayoutSettings settings;
         settings.clientWidth = width;
+        settings.plainText = plainText;
         return settings;
     }
     const std::vector<HtmlDisplayItem>& Items() const { return layout.Items(); }
@@ -59,6 +60,19 @@ TEST(RenderSelection, WholePageCopiesWithSpacesAndLineBreaks) {
         {"<UL><LI>first<LI>second</UL>", "first\r\nsecond"},
     };
     for (const auto& c : cases) EXPECT_EQ(Page(c.html).All(), c.text) << c.html;
+}
+
+TEST(RenderSelection, WholePlainTextPageCopiesLineByLine) {
+    const struct {
+        const char* text;
+        const char* copied;
+    } cases[] = {
+        {"<b>x</b>\nnext", "<b>x</b>\r\nnext"},
+        {"one line", "one line"},
+        {"\nafter a blank line", "after a blank line"},
+        {"\tindented\r\nnext", "indented\r\nnext"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Page(c.text, 640, true).All(), c.copied) << c.text;
 }
 
 TEST(RenderSelection, PartialRangesFollowTheirDirection) {
