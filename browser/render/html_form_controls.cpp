@@ -665,7 +665,7 @@ void CPageFormControls::OnIndexSubmit(UINT id) {
     CWebDoc* doc = ActiveDocument();
     if (!doc) return;
     doc->SetPageModified(1);
-    doc->Navigate(std::move(url), false, std::string(), false);
+    doc->Navigate(std::move(url), false, std::string(), false, true);
 }
 
 void CPageFormControls::OnImageButton(int slot, int dx, int dy) {
@@ -731,8 +731,9 @@ void CPageFormControls::Send(std::unique_ptr<CUrl> url, bool post, const std::st
     CWebDoc* doc = ActiveDocument();
     if (!doc) return;
     doc->SetPageModified(1);
-    // The reply is shown like any page; it is not saved to a file.
-    doc->Navigate(std::move(url), post, body, false);
+    // The reply is shown like any page; it is not saved to a file, and a form sent to the page it
+    // came from is sent again rather than taken for a move within that page.
+    doc->Navigate(std::move(url), post, body, false, true);
 }
 
 HWND CPageFormControls::GetFocusedControl() {

@@ -139,7 +139,8 @@ void CWebDoc::TouchPage() {
     if (CView* view = GetFirstView()) ::InvalidateRect(view->m_hWnd, nullptr, FALSE);
 }
 
-void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile) {
+void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile,
+                       bool fresh) {
     CFrameWnd* frame = GetActiveFrame();
     if (!url || !url->IsValid() || !frame || !frame->IsWindowVisible()) {
         EndLoadWithoutPage();
@@ -151,7 +152,7 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& 
     const std::string text = Text(url->GetText());
     if (!saveToFile && m_pCurrent && m_pCurrent->GetUrl()) {
         const CUrl shown(*m_pCurrent->GetUrl());
-        if (url->IsSameResource(shown) && !post && !m_bStopped) {
+        if (url->IsSameResource(shown) && !post && !fresh && !m_bStopped) {
             *m_pCurrent->GetUrl() = *url;
             if (!m_bHistoryMove) m_backForward.SetCurrentPosition(ViewScrollY());
             if (CContentViewer* viewer = m_pCurrent->GetViewer()) {

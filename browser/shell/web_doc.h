@@ -43,7 +43,9 @@ public:
     virtual void RefreshTitle();
 
     // The one entry for URLs; takes the record.
-    void Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile);
+    // |fresh|: fetch even when |url| names the page shown (a form sent again must be sent).
+    void Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& body, bool saveToFile,
+                  bool fresh = false);
     void ActivatePendingPage();
     void AbortPendingTransfer();
     void AddDownload(CHttpTransfer* transfer);

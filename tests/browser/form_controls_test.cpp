@@ -175,6 +175,26 @@ TEST_F(FormPage, NoActionSendsToThePageAndTheInsecureQuestionCanStopIt) {
     EXPECT_EQ(WaitForNavigation(), m_startUrl + "?q=v");
 }
 
+TEST_F(FormPage, SendingWhatThePageShowsFetchesItAgain) {
+    // The page shown is the reply to this very form, so the request names the page shown; it must
+    // still be sent, not taken for a move within the page.
+    lktest::LoopbackHttpServer server{[](const std::string&) {
+        return lktest::LoopbackHttpServer::Page(
+            "<form action=/s><input name=q value=v><input type=submit></form>");
+    }};
+    BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
+    BrowserRegistry::SetInt(kSettings, "Warn Insecure Sends", 0);
+    // No disk cache: every page loaded is a request the server sees.
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
+    ASSERT_TRUE(m_web.Start("\"" + server.Url("/s?q=v") + "\""));
+    m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
+    ASSERT_TRUE(m_view);
+    ASSERT_TRUE(WaitFor([&] { return Control(1) && ::IsWindowVisible(Control(1)); }));
+    Click(1);
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; })) << server.Requests().size();
+    EXPECT_EQ(lktest::LoopbackHttpServer::Target(server.Requests()[1]), "/s?q=v");
+}
+
 TEST_F(FormPage, AnHttpsActionIsSentWithoutAsking) {
     lktest::SecureServer secure("ssl2_http_server.py", "");
     ASSERT_TRUE(secure.TrustRoot());
