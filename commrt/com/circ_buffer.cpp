@@ -144,7 +144,8 @@ private:
 
 }  // namespace
 
-CircBuffSync::CircBuffSync() : m_lock{}, m_roomEvent(nullptr), m_threshold(0), m_lockReady(false) {}
+CircBuffSync::CircBuffSync()
+    : m_lock{}, m_roomEvent(nullptr), m_threshold(0), m_lockReady(false), m_roomSignalled(false) {}
 
 CircBuffSync::CircBuffSync(const CircBuffSync& other) : CircBuffSync() {
     *this = other;
@@ -182,14 +183,14 @@ void CircBuffSync::clear() {
     if (!m_lockReady) return;
     Locked hold(&m_lock);
     CircBuffer::clear();
-    if (m_roomEvent) SetEvent(m_roomEvent);
+    SignalRoom();
 }
 
 int CircBuffSync::put(const char* bytes, unsigned short count) {
     if (!m_lockReady) return -1;
     Locked hold(&m_lock);
     const int r = CircBuffer::put(bytes, count);
-    if (r == 0 && m_roomEvent && room() < m_threshold) ResetEvent(m_roomEvent);
+    if (r == 0 && room() < m_threshold) UnsignalRoom();
     return r;
 }
 
@@ -197,7 +198,7 @@ int CircBuffSync::put(char c) {
     if (!m_lockReady) return -1;
     Locked hold(&m_lock);
     const int r = CircBuffer::put(c);
-    if (r == 0 && m_roomEvent && room() < m_threshold) ResetEvent(m_roomEvent);
+    if (r == 0 && room() < m_threshold) UnsignalRoom();
     return r;
 }
 
@@ -205,7 +206,7 @@ int CircBuffSync::putBack(char* bytes, int count) {
     if (!m_lockReady) return -1;
     Locked hold(&m_lock);
     const int r = CircBuffer::putBack(bytes, count);
-    if (r == 0 && m_roomEvent) ResetEvent(m_roomEvent);
+    if (r == 0) UnsignalRoom();
     return r;
 }
 
@@ -213,13 +214,26 @@ int CircBuffSync::putBack(char c) {
     if (!m_lockReady) return -1;
     Locked hold(&m_lock);
     const int r = CircBuffer::putBack(c);
-    if (r == 0 && m_roomEvent) ResetEvent(m_roomEvent);
+    if (r == 0) UnsignalRoom();
     return r;
 }
 
-void CircBuffSync::UpdateAfterTake() {
-    if (m_roomEvent && room() >= m_threshold && WaitForSingleObject(m_roomEvent, 0) != WAIT_OBJECT_0)
+void CircBuffSync::SignalRoom() {
+    if (m_roomEvent && !m_roomSignalled) {
         SetEvent(m_roomEvent);
+        m_roomSignalled = true;
+    }
+}
+
+void CircBuffSync::UnsignalRoom() {
+    if (m_roomEvent && m_roomSignalled) {
+        ResetEvent(m_roomEvent);
+        m_roomSignalled = false;
+    }
+}
+
+void CircBuffSync::UpdateAfterTake() {
+    if (room() >= m_threshold) SignalRoom();
 }
 
 unsigned short CircBuffSync::get(char* buffer, unsigned short count) {
@@ -245,6 +259,7 @@ int CircBuffSync::enableRoomNotify(unsigned short threshold, int on) {
         CloseHandle(m_roomEvent);
         m_roomEvent = nullptr;
     }
+    m_roomSignalled = false;
     int result = 0;
     if (on) {
         m_threshold = threshold;
@@ -252,7 +267,7 @@ int CircBuffSync::enableRoomNotify(unsigned short threshold, int on) {
         if (!m_roomEvent)
             result = -1;
         else if (room() >= m_threshold)
-            SetEvent(m_roomEvent);
+            SignalRoom();
     }
     if (m_lockReady) LeaveCriticalSection(&m_lock);
     return result;

@@ -82,9 +82,14 @@ public:
 
 private:
     void UpdateAfterTake();
+    void SignalRoom();
+    void UnsignalRoom();
 
     CRITICAL_SECTION m_lock;
     HANDLE m_roomEvent;
     unsigned short m_threshold;
     bool m_lockReady;
+    // What the room event was last set to. Only this object sets or resets it, always under the
+    // lock, so a get need not ask the system about the event for every byte.
+    bool m_roomSignalled;
 };

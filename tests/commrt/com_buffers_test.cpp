@@ -98,6 +98,21 @@ TEST(CircBuffSync, RoomEventFollowsTheThreshold) {
     EXPECT_EQ(ring.waitRoomNotify(&stop, 1), WAIT_OBJECT_0 + 1);
     ring.clear();
     EXPECT_EQ(ring.waitRoomNotify(nullptr, 0), WAIT_OBJECT_0);
+    // A push-back takes the signal away even with room to spare; the next get gives it back.
+    ASSERT_EQ(ring.putBack('q'), 0);
+    SetEvent(stop);
+    EXPECT_EQ(ring.waitRoomNotify(&stop, 1), WAIT_OBJECT_0 + 1);
+    ResetEvent(stop);
+    ASSERT_EQ(ring.get(), 'q');
+    EXPECT_EQ(ring.waitRoomNotify(&stop, 1), WAIT_OBJECT_0);
+    // Re-enabling starts from the ring's real room, not from what the old event was.
+    ASSERT_EQ(ring.put(block.data(), static_cast<unsigned short>(block.size())), 0);
+    ASSERT_EQ(ring.enableRoomNotify(512, 1), 0);
+    SetEvent(stop);
+    EXPECT_EQ(ring.waitRoomNotify(&stop, 1), WAIT_OBJECT_0 + 1);
+    ResetEvent(stop);
+    ASSERT_EQ(ring.get(), 'x');
+    EXPECT_EQ(ring.waitRoomNotify(&stop, 1), WAIT_OBJECT_0);
     CloseHandle(stop);
 }
 
