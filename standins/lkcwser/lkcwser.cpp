@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -202,8 +203,14 @@ extern "C" {
 short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out) {
     if (!com || !out) return kComNullArgument;
     if (version != kComInterfaceVersion) return kComBadVersion;
-    *out = new SerialDevice(com);
-    return 0;
+    // No exception may leave this export: a failed allocation, or one made by the
+    // device's own members, is reported as lack of memory.
+    try {
+        *out = new (std::nothrow) SerialDevice(com);
+    } catch (...) {
+        *out = nullptr;
+    }
+    return *out ? kComOk : kComNoMemory;
 }
 
 short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {

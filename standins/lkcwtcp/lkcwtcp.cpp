@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,8 +223,14 @@ extern "C" {
 short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out) {
     if (!com || !out) return kComNullArgument;
     if (version != kComInterfaceVersion) return kComBadVersion;
-    *out = new NetDevice(com);
-    return 0;
+    // No exception may leave this export: a failed allocation, or one made by the
+    // device's own members, is reported as lack of memory.
+    try {
+        *out = new (std::nothrow) NetDevice(com);
+    } catch (...) {
+        *out = nullptr;
+    }
+    return *out ? kComOk : kComNoMemory;
 }
 
 short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
