@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lkmutili.h"
+#include "lkmutili_telephony.h"
 
 namespace lkmutili {
 
@@ -49,6 +50,18 @@ inline unsigned char GetChar(WORD table, WORD item, const char* cat, unsigned ch
 }
 inline void GetText(WORD table, WORD item, const char* cat, DString& member) {
     duGetStringCat(member, kStore, table, item, cat, nullptr);
+}
+
+// The numbers that describe a whole record list (its count, the next and the current id), with
+// the telephony tables registered first; `fallback` when nothing can be read.
+inline long GetListNumber(WORD table, WORD item, long fallback) {
+    duRegisterTelephonyTables();
+    long value = fallback;
+    return duGetLong(&value, kStore, table, item) ? value : fallback;
+}
+inline BOOL PutListNumber(WORD table, WORD item, long value) {
+    duRegisterTelephonyTables();
+    return duPutLong(kStore, table, item, value);
 }
 
 inline void PutLong(WORD table, WORD item, const char* cat, long value, const char* suffix = nullptr) {

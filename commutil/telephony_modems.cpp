@@ -246,25 +246,19 @@ int CModemData::RestoreDataStringsFromRegistry() {
 extern "C" {
 
 long __stdcall duGetModemCount() {
-    duRegisterTelephonyTables();
-    int count = 0;
-    return duGetInt(&count, kStore, kModemsTable, kItemModemCount) ? count : 0;
+    return GetListNumber(kModemsTable, kItemModemCount, 0);
 }
 
 BOOL __stdcall duSetModemCount(long count) {
-    duRegisterTelephonyTables();
-    return duPutInt(kStore, kModemsTable, kItemModemCount, count);
+    return PutListNumber(kModemsTable, kItemModemCount, count);
 }
 
 long __stdcall duGetNextModemID() {
-    duRegisterTelephonyTables();
-    long id = 1;
-    return duGetLong(&id, kStore, kModemsTable, kItemNextModemID) ? id : 1;
+    return GetListNumber(kModemsTable, kItemNextModemID, 1);
 }
 
 BOOL __stdcall duSetNextModemID(long id) {
-    duRegisterTelephonyTables();
-    return duPutLong(kStore, kModemsTable, kItemNextModemID, id);
+    return PutListNumber(kModemsTable, kItemNextModemID, id);
 }
 
 BOOL __stdcall duReadModem(long n, CModemData* modem) {

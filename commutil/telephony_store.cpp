@@ -97,20 +97,15 @@ int __stdcall duRegisterTelephonyTables() {
 }
 
 long __stdcall duGetLocationCount() {
-    duRegisterTelephonyTables();
-    int count = 0;
-    return duGetInt(&count, kStore, kLocationsTable, kItemLocationCount) ? count : 0;
+    return GetListNumber(kLocationsTable, kItemLocationCount, 0);
 }
 
 BOOL __stdcall duSetLocationCount(long count) {
-    duRegisterTelephonyTables();
-    return duPutInt(kStore, kLocationsTable, kItemLocationCount, count);
+    return PutListNumber(kLocationsTable, kItemLocationCount, count);
 }
 
 long __stdcall duGetCurrentLocationID() {
-    duRegisterTelephonyTables();
-    long id = 0;
-    return duGetLong(&id, kStore, kLocationsTable, kItemCurrentLocation) ? id : 0;
+    return GetListNumber(kLocationsTable, kItemCurrentLocation, 0);
 }
 
 void __stdcall duSetCurrentLocationID(long id) {
@@ -120,14 +115,11 @@ void __stdcall duSetCurrentLocationID(long id) {
 }
 
 long __stdcall duGetNextLocationID() {
-    duRegisterTelephonyTables();
-    long id = 1;
-    return duGetLong(&id, kStore, kLocationsTable, kItemNextLocationID) ? id : 1;
+    return GetListNumber(kLocationsTable, kItemNextLocationID, 1);
 }
 
 BOOL __stdcall duSetNextLocationID(long id) {
-    duRegisterTelephonyTables();
-    return duPutLong(kStore, kLocationsTable, kItemNextLocationID, id);
+    return PutListNumber(kLocationsTable, kItemNextLocationID, id);
 }
 
 BOOL __stdcall duReadLocation(long n, CLocationData* location) {
@@ -198,25 +190,19 @@ BOOL __stdcall duDeleteLocation(long n) {
 }
 
 long __stdcall duGetCardCount() {
-    duRegisterTelephonyTables();
-    int count = 0;
-    return duGetInt(&count, kStore, kCardsTable, kItemCardCount) ? count : 0;
+    return GetListNumber(kCardsTable, kItemCardCount, 0);
 }
 
 BOOL __stdcall duSetCardCount(long count) {
-    duRegisterTelephonyTables();
-    return duPutInt(kStore, kCardsTable, kItemCardCount, count);
+    return PutListNumber(kCardsTable, kItemCardCount, count);
 }
 
 long __stdcall duGetNextCardID() {
-    duRegisterTelephonyTables();
-    long id = 1;
-    return duGetLong(&id, kStore, kCardsTable, kItemNextCardID) ? id : 1;
+    return GetListNumber(kCardsTable, kItemNextCardID, 1);
 }
 
 BOOL __stdcall duSetNextCardID(long id) {
-    duRegisterTelephonyTables();
-    return duPutLong(kStore, kCardsTable, kItemNextCardID, id);
+    return PutListNumber(kCardsTable, kItemNextCardID, id);
 }
 
 BOOL __stdcall duReadCard(long n, CCardData* card) {

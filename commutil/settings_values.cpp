@@ -1,236 +1,25 @@
-// The settings store: registered tables, their key caches, and the typed calls over the registry.
+// The settings store's typed calls: numbers, texts, paths, binaries, multi-strings and buffers,
+// each read with its table's default written back where the table asks for it.
 #include <windows.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lkmutili.h"
-#include "settings_table.h"
+#include "settings_keys.h"
 
-using lkmutili::HeaderString;
 using lkmutili::IniItemType;
 using lkmutili::SettingsTable;
+using namespace lkmutili::store;
 namespace flags = lkmutili::table_flags;
+using lkmutili::HeaderString;
 
 namespace {
 
-constexpr WORD kResourceType = 514;
 constexpr DWORD kStringBufferSize = 65534;
-constexpr size_t kLongNameLimit = 250;
-constexpr size_t kLongNameCut = 200;
-constexpr size_t kFolderNameCut = 125;
 constexpr DWORD kMaxBinaryLength = 0xFFFF;
-
-// One registered table: where it came from, its parsed view and its cache of open keys.
-struct TableRecord {
-    HINSTANCE module = nullptr;
-    HGLOBAL resource = nullptr;
-    SettingsTable table;
-    std::map<std::string, HKEY> keyCache;  // by Cat text
-
-    ~TableRecord() {
-        for (auto& [cat, key] : keyCache) RegCloseKey(key);
-        if (resource) FreeResource(resource);
-    }
-};
-
-// Created on first use, never deleted: calls may come from static destructors of other modules.
-CRITICAL_SECTION* StoreLock() {
-    static CRITICAL_SECTION* section = [] {
-        auto* created = new CRITICAL_SECTION;
-        InitializeCriticalSection(created);
-        return created;
-    }();
-    return section;
-}
-
-std::map<WORD, std::unique_ptr<TableRecord>>& Tables() {
-    static auto* tables = new std::map<WORD, std::unique_ptr<TableRecord>>;
-    return *tables;
-}
-
-HINSTANCE g_defaultModule = nullptr;
-
-struct StoreShutdown {
-    ~StoreShutdown() { duFreeAllIniResources(); }
-} g_storeShutdown;
-
-TableRecord* FindTable(WORD table) {
-    auto& tables = Tables();
-    const auto found = tables.find(table);
-    return found == tables.end() ? nullptr : found->second.get();
-}
-
-HKEY RootFor(WORD selector) {
-    if (selector == DU_LOCALMACHINE) return HKEY_LOCAL_MACHINE;
-    if (selector == DU_USERS) return HKEY_USERS;
-    return HKEY_CURRENT_USER;
-}
-
-// The header paths of the two other hives, tried when the selector's own key cannot be had.
-std::vector<HeaderString> OtherHives(WORD selector) {
-    if (selector == DU_LOCALMACHINE) return {HeaderString::CurrentUser, HeaderString::Users};
-    if (selector == DU_USERS) return {HeaderString::CurrentUser, HeaderString::LocalMachine};
-    return {HeaderString::LocalMachine, HeaderString::Users};
-}
-
-std::string Text(const char* text) {
-    return text ? text : "";
-}
-
-bool KeyIsValid(HKEY key) {
-    DWORD subkeys = 0;
-    return RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
-enum class Family { Number, String, Binary, MultiString, Any };
-
-// Everything one call needs to address its value, worked out under the lock.
-struct Address {
-    TableRecord* record = nullptr;
-    std::optional<std::string> header;
-    std::string name;       // the table's name string
-    std::string tableName;  // name + Cat
-    std::string keyPath;    // header + name + Cat
-    std::string valueName;  // item name + suffix
-    std::string cat;
-    HKEY root = HKEY_CURRENT_USER;
-    WORD selector = 0;
-
-    bool Caches() const { return record && (record->table.Flags() & flags::kCacheKeys); }
-};
-
-Address Prepare(WORD selector, WORD table, WORD item, const char* cat, const char* suffix, bool binary) {
-    Address a;
-    duRegisterIniResource(nullptr, table);
-    a.record = FindTable(table);
-    if (!a.record) return a;
-    a.selector = selector;
-    a.cat = Text(cat);
-    a.root = RootFor(selector);
-    DString name;
-    name.LoadStringA(a.record->module, table);
-    a.name = std::string(name);
-    a.tableName = a.name + a.cat;
-    DString itemName;
-    itemName.LoadStringA(a.record->module, item);
-    a.valueName = std::string(itemName) + Text(suffix);
-    a.header = a.record->table.HeaderForSelector(selector);
-    if (a.header) a.keyPath = *a.header + a.tableName;
-    if (binary && (a.record->table.Flags() & flags::kSplitLongNames)) {
-        while (a.valueName.size() > kLongNameLimit) {
-            const size_t cut = a.valueName.rfind("Folder|", 0) == 0 ? kFolderNameCut : kLongNameCut;
-            a.keyPath += "\\" + a.valueName.substr(0, cut);
-            a.valueName.erase(0, cut);
-        }
-    }
-    return a;
-}
-
-// An open key and what must happen to it when the call is done with it.
-class Key {
-public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() { Close(); }
-
-    HKEY Get() const { return m_key; }
-    bool Valid() const { return m_key != nullptr; }
-    bool Created() const { return m_created; }
-
-    void Set(HKEY key, bool created, bool fromCache) {
-        m_key = key;
-        m_created = created;
-        m_fromCache = fromCache;
-    }
-    // Keeps the key in the table's cache when the table caches keys, else closes it.
-    void Keep(const Address& a) {
-        if (!m_key) return;
-        if (!m_fromCache && a.Caches() && !a.record->keyCache.count(a.cat)) {
-            a.record->keyCache[a.cat] = m_key;
-            m_fromCache = true;
-        }
-        Close();
-    }
-    // Closes a key that this call created and removes it from the registry again.
-    void CloseAndDelete(const Address& a) {
-        if (!m_key) return;
-        if (m_fromCache) {
-            a.record->keyCache.erase(a.cat);
-            m_fromCache = false;
-        }
-        RegCloseKey(m_key);
-        m_key = nullptr;
-        RegDeleteKeyA(a.root, a.keyPath.c_str());
-    }
-    void Close() {
-        if (m_key && !m_fromCache) RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-
-private:
-    HKEY m_key = nullptr;
-    bool m_created = false;
-    bool m_fromCache = false;
-};
-
-// A cached key that has gone bad (deleted by someone else, say) is dropped and the key reopened.
-bool CachedKey(const Address& a, Key& key) {
-    if (!a.Caches()) return false;
-    const auto found = a.record->keyCache.find(a.cat);
-    if (found == a.record->keyCache.end()) return false;
-    if (KeyIsValid(found->second)) {
-        key.Set(found->second, false, true);
-        return true;
-    }
-    RegCloseKey(found->second);
-    a.record->keyCache.erase(found);
-    return false;
-}
-
-void ObtainKey(const Address& a, Key& key) {
-    if (CachedKey(a, key)) return;
-    HKEY opened = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(a.root, a.keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
-                        &disposition) == ERROR_SUCCESS) {
-        key.Set(opened, disposition == REG_CREATED_NEW_KEY, false);
-    }
-}
-
-void OpenKeyForDelete(const Address& a, Key& key) {
-    if (CachedKey(a, key)) return;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(a.root, a.keyPath.c_str(), 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
-        key.Set(opened, false, false);
-    }
-}
-
-// Opens, read-only, the key that another hive's path names; null when none of them opens.
-HKEY OpenOtherHive(const Address& a) {
-    for (const auto which : OtherHives(a.selector)) {
-        const auto& path = a.record->table.Header(which);
-        if (path.empty()) continue;
-        HKEY opened = nullptr;
-        if (RegOpenKeyExA(a.root, (path + a.tableName).c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
-            return opened;
-        }
-    }
-    return nullptr;
-}
-
-bool HasOtherHive(const Address& a) {
-    for (const auto which : OtherHives(a.selector)) {
-        if (!a.record->table.Header(which).empty()) return true;
-    }
-    return false;
-}
 
 // ---- What each value family reads, writes and defaults to ----------------------------------
 
@@ -418,11 +207,7 @@ bool RunGet(Engine& engine, WORD selector, WORD table, WORD item, const char* ca
     }
     const bool hasDefault = engine.HasDefault(a.record->table, item);
     if (noWriteBack) {
-        if (key.Created()) {
-            key.CloseAndDelete(a);
-        } else {
-            key.Keep(a);
-        }
+        key.Release(a);
         if (hasDefault) engine.TakeDefault(a.record->table, item);
         return hasDefault;
     }
@@ -431,11 +216,7 @@ bool RunGet(Engine& engine, WORD selector, WORD table, WORD item, const char* ca
         key.Keep(a);
         return true;
     }
-    if (key.Created()) {
-        key.CloseAndDelete(a);
-    } else {
-        key.Keep(a);
-    }
+    key.Release(a);
     return DefaultOnly(engine, a, item);
 }
 
@@ -450,19 +231,11 @@ bool RunPut(WORD selector, WORD table, WORD item, const char* cat, const char* s
     ObtainKey(a, key);
     if (!key.Valid()) return false;
     if (!accepts(a.record->table.Find(item), key.Created())) {
-        if (key.Created()) {
-            key.CloseAndDelete(a);
-        } else {
-            key.Keep(a);
-        }
+        key.Release(a);
         return false;
     }
     if (RegSetValueExA(key.Get(), a.valueName.c_str(), 0, type, data, size) != ERROR_SUCCESS) {
-        if (key.Created()) {
-            key.CloseAndDelete(a);
-        } else {
-            key.Keep(a);
-        }
+        key.Release(a);
         return false;
     }
     key.Keep(a);
@@ -624,62 +397,7 @@ bool PutBuffer(WORD selector, WORD table, WORD item, const DBuffer& data, const 
 
 }  // namespace
 
-// ---- Registration ---------------------------------------------------------------------------
-
-IniapiCritical::IniapiCritical(CRITICAL_SECTION* section) : m_section(section) {
-    EnterCriticalSection(m_section);
-}
-IniapiCritical::~IniapiCritical() {
-    LeaveCriticalSection(m_section);
-}
-
 extern "C" {
-
-BOOL __stdcall duRegisterIniResource(HINSTANCE module, WORD table) {
-    IniapiCritical guard(StoreLock());
-    if (FindTable(table)) return TRUE;
-    if (!module) module = g_defaultModule;
-    if (!module) module = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(table), MAKEINTRESOURCEA(kResourceType));
-    if (!found) return FALSE;
-    HGLOBAL loaded = LoadResource(module, found);
-    if (!loaded) return FALSE;
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
-    const DWORD size = SizeofResource(module, found);
-    if (!bytes) {
-        FreeResource(loaded);
-        return FALSE;
-    }
-    // A table that does not parse within its resource is not recorded at all.
-    auto parsed = SettingsTable::Parse({bytes, size});
-    if (!parsed) {
-        FreeResource(loaded);
-        return FALSE;
-    }
-    auto record = std::make_unique<TableRecord>();
-    record->module = module;
-    record->resource = loaded;
-    record->table = std::move(*parsed);
-    Tables()[table] = std::move(record);
-    return TRUE;
-}
-
-void __stdcall duRegisterDefaultDLL(HINSTANCE module) {
-    g_defaultModule = module;
-}
-
-BOOL __stdcall duFreeIniResource(WORD table) {
-    IniapiCritical guard(StoreLock());
-    return Tables().erase(table) ? TRUE : FALSE;
-}
-
-BOOL __stdcall duFreeAllIniResources() {
-    IniapiCritical guard(StoreLock());
-    Tables().clear();
-    return TRUE;
-}
-
-// ---- Typed calls ----------------------------------------------------------------------------
 
 BOOL __stdcall duGetBinary(void* out, WORD selector, WORD table, WORD item, WORD length) {
     return GetBinary(out, selector, table, item, length, nullptr, nullptr);
@@ -820,136 +538,6 @@ int __stdcall duGetIntCatDirect(WORD selector, WORD table, WORD item, const char
 }
 int __stdcall duGetIntDirect(WORD selector, WORD table, WORD item) {
     return duGetIntCatDirect(selector, table, item, nullptr, nullptr);
-}
-
-// ---- Deletes --------------------------------------------------------------------------------
-
-BOOL __stdcall duRegDeleteValueCat(WORD selector, WORD table, WORD item, const char* cat,
-                                   const char* suffix) {
-    IniapiCritical guard(StoreLock());
-    const Address a = Prepare(selector, table, item, cat, suffix, false);
-    if (!a.record || !a.header) return FALSE;
-    Key key;
-    OpenKeyForDelete(a, key);
-    if (!key.Valid()) return FALSE;
-    const bool deleted = RegDeleteValueA(key.Get(), a.valueName.c_str()) == ERROR_SUCCESS;
-    key.Keep(a);
-    return deleted;
-}
-BOOL __stdcall duRegDeleteValue(WORD selector, WORD table, WORD item) {
-    return duRegDeleteValueCat(selector, table, item, nullptr, nullptr);
-}
-
-BOOL __stdcall duRegDeleteSectionCat(WORD selector, WORD table, const char* cat) {
-    IniapiCritical guard(StoreLock());
-    const Address a = Prepare(selector, table, 0, cat, nullptr, false);
-    if (!a.record || !a.header) return FALSE;
-    // Without a name the path would be the parent of every table's key, whatever the Cat adds.
-    if (a.name.empty()) return FALSE;
-    {
-        Key key;
-        OpenKeyForDelete(a, key);
-        if (!key.Valid()) return FALSE;
-    }
-    const auto cached = a.record->keyCache.find(a.cat);
-    if (cached != a.record->keyCache.end()) {
-        RegCloseKey(cached->second);
-        a.record->keyCache.erase(cached);
-    }
-    // Per-record keys hang below list keys, so the whole tree goes.
-    return RegDeleteTreeA(a.root, a.keyPath.c_str()) == ERROR_SUCCESS;
-}
-BOOL __stdcall duRegDeleteSection(WORD selector, WORD table) {
-    return duRegDeleteSectionCat(selector, table, "");
-}
-
-// ---- Enumeration ----------------------------------------------------------------------------
-
-namespace {
-
-HKEY OpenForEnumeration(const Address& a) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(a.root, a.keyPath.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) return opened;
-    return OpenOtherHive(a);
-}
-
-}  // namespace
-
-BOOL __stdcall duEnumStart(WORD selector, WORD table, WORD, DUREGENUM* state) {
-    IniapiCritical guard(StoreLock());
-    std::memset(state, 0, sizeof(*state));
-    const Address a = Prepare(selector, table, 0, nullptr, nullptr, false);
-    if (!a.record || !a.header) return FALSE;
-    HKEY key = OpenForEnumeration(a);
-    if (!key) return FALSE;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &state->valueCount,
-                         &state->maxNameLength, &state->maxDataLength, nullptr, nullptr) != ERROR_SUCCESS) {
-        RegCloseKey(key);
-        return FALSE;
-    }
-    state->key = key;
-    return TRUE;
-}
-
-BOOL __stdcall duEnumNextBinary(DUREGENUM* state, DString& name, DBuffer& data) {
-    IniapiCritical guard(StoreLock());
-    if (!state->key) return FALSE;
-    std::vector<char> nameBuffer(state->maxNameLength + 1, 0);
-    std::vector<BYTE> dataBuffer(state->maxDataLength ? state->maxDataLength : 1, 0);
-    DWORD nameSize = static_cast<DWORD>(nameBuffer.size());
-    DWORD dataSize = state->maxDataLength;
-    DWORD type = 0;
-    const LSTATUS status = RegEnumValueA(state->key, state->nextIndex++, nameBuffer.data(), &nameSize,
-                                         nullptr, &type, dataBuffer.data(), &dataSize);
-    if (status != ERROR_SUCCESS) return FALSE;
-    name = nameBuffer.data();
-    data.SetLength(static_cast<int>(dataSize));
-    if (dataSize) std::memcpy(data.GetPointer(), dataBuffer.data(), dataSize);
-    return TRUE;
-}
-
-BOOL __stdcall duEnumNextString(DUREGENUM*, DString&, DString&) {
-    return FALSE;
-}
-
-BOOL __stdcall duEnumEnd(DUREGENUM* state) {
-    IniapiCritical guard(StoreLock());
-    if (state->key) RegCloseKey(state->key);
-    state->key = nullptr;
-    return TRUE;
-}
-
-BOOL __stdcall duEnumSubKeyStart(WORD selector, WORD table, const char* cat, DUREGSUBKEYENUM* state) {
-    IniapiCritical guard(StoreLock());
-    state->key = nullptr;
-    state->nextIndex = 0;
-    const Address a = Prepare(selector, table, 0, cat, nullptr, false);
-    if (!a.record || !a.header) return FALSE;
-    state->key = OpenForEnumeration(a);
-    return state->key ? TRUE : FALSE;
-}
-
-BOOL __stdcall duEnumSubKeyNext(DUREGSUBKEYENUM* state, DString& name, DString& className) {
-    IniapiCritical guard(StoreLock());
-    if (!state->key) return FALSE;
-    constexpr DWORD kNameSize = 260;
-    char nameBuffer[kNameSize] = {};
-    char classBuffer[kNameSize] = {};
-    DWORD nameSize = kNameSize, classSize = kNameSize;
-    const LSTATUS status = RegEnumKeyExA(state->key, state->nextIndex++, nameBuffer, &nameSize, nullptr,
-                                         classBuffer, &classSize, &state->lastWriteTime);
-    if (status != ERROR_SUCCESS) return FALSE;
-    name = nameBuffer;
-    className = classBuffer;
-    return TRUE;
-}
-
-BOOL __stdcall duEnumSubKeyEnd(DUREGSUBKEYENUM* state) {
-    IniapiCritical guard(StoreLock());
-    if (!state->key) return FALSE;
-    const bool closed = RegCloseKey(state->key) == ERROR_SUCCESS;
-    state->key = nullptr;
-    return closed;
 }
 
 }  // extern "C"
