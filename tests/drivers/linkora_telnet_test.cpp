@@ -139,8 +139,8 @@ public:
         CloseHandle(in_read);
         CloseHandle(out_write);
         CloseHandle(err_write);
-        m_out_reader = std::thread([this] { Drain(m_out, m_stdout); });
-        m_err_reader = std::thread([this] { Drain(m_err, m_stderr); });
+        m_out_reader = std::thread([this] { Drain(m_out, m_stdout, m_out_done); });
+        m_err_reader = std::thread([this] { Drain(m_err, m_stderr, m_err_done); });
     }
     ~Terminal() {
         if (m_process) {
@@ -153,6 +153,8 @@ public:
         m_err_reader.join();
         CloseHandle(m_out);
         CloseHandle(m_err);
+        CloseHandle(m_out_done);
+        CloseHandle(m_err_done);
     }
 
     bool Started() const { return m_process != nullptr; }
@@ -181,9 +183,12 @@ public:
         }
         return false;
     }
-    // The exit code, or -1 when the program did not end in time.
+    // The exit code, or -1 when the program did not end in time. What the program wrote last is
+    // read from its pipes by then, unless a process it started still holds them.
     int ExitCode() {
         if (!m_process || WaitForSingleObject(m_process, 30000) != WAIT_OBJECT_0) return -1;
+        const HANDLE drained[] = {m_out_done, m_err_done};
+        WaitForMultipleObjects(2, drained, TRUE, kDrainGraceMs);
         DWORD code = 0;
         GetExitCodeProcess(m_process, &code);
         return static_cast<int>(code);
@@ -198,17 +203,22 @@ public:
     }
 
 private:
-    void Drain(HANDLE pipe, std::string& into) {
+    static constexpr DWORD kDrainGraceMs = 5000;
+
+    void Drain(HANDLE pipe, std::string& into, HANDLE done) {
         char buffer[4096];
         DWORD read = 0;
         while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
             std::lock_guard lock(m_mutex);
             into.append(buffer, read);
         }
+        SetEvent(done);
     }
 
     HANDLE m_process = nullptr;
     HANDLE m_in = nullptr, m_out = nullptr, m_err = nullptr;
+    HANDLE m_out_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_err_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::mutex m_mutex;
     std::string m_stdout, m_stderr;
     std::thread m_out_reader, m_err_reader;
