@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/docview.h"
 #include "net_dialogs.h"
 #include "respack_ids.h"
 #include "utilities.h"
@@ -386,6 +387,28 @@ void CNetSocket::HandleClose() {
     OnClosed();
 }
 
+bool CNetSocket::PumpWaitingMessages(const BusyScope& busy) {
+    CWinApp* app = GetApp();
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Leave the quit request for the main loop, and stop pumping.
+            break;
+        }
+        if (app) {
+            if (!app->PumpMessage()) {
+                ::PostQuitMessage(app->m_nExitCode);
+                break;
+            }
+        } else if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+        if (!busy.Alive()) return false;
+    }
+    return true;
+}
+
 void CNetSocket::ReadLoop() {
     if (m_bClosing || m_hSocket == INVALID_SOCKET || m_bInLoop) return;
     BusyScope busy(*this);
@@ -403,16 +426,9 @@ void CNetSocket::ReadLoop() {
         if (!busy.Alive()) return;
         if (more != 0) {
             // A long secure stream must not freeze the windows.
-            MSG message;
-            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_QUIT) {
-                    ::PostQuitMessage(static_cast<int>(message.wParam));
-                    break;
-                }
-                ::TranslateMessage(&message);
-                ::DispatchMessageA(&message);
-                if (!busy.Alive()) return;
-            }
+            // Each message goes through the application's own pump, so accelerators and dialog
+            // keys work while a long stream arrives.
+            if (!PumpWaitingMessages(busy)) return;
         }
         m_bInLoop = false;
         if (!busy.Alive() || m_bClosing || FromHandle(m_hSocket) != this || more == 0) break;

@@ -115,6 +115,8 @@ private:
     void QueueSend(const char* block, int length);
     void FlushSend();
     void ReadLoop();
+    // Handles the messages waiting for this thread; false when this socket was deleted meanwhile.
+    bool PumpWaitingMessages(const BusyScope& busy);
     void ResetConnection();
     void HandleClose();
 

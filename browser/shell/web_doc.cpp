@@ -45,8 +45,7 @@ void Credentials::Set(const std::string& userName, const std::string& secret, co
 bool Credentials::Matches(const CUrl& url) const {
     // Only the scheme, host and port that asked ever receive them: never another site, and
     // never plain http for what an https page was given.
-    return !user.empty() && !host.empty() && Lower(Text(url.GetScheme())) == scheme &&
-           Lower(Text(url.GetHost())) == host && url.GetPort() == port;
+    return HttpCredentials{user, password, scheme, host, port}.AppliesTo(url);
 }
 
 CWebDoc::CWebDoc() {

@@ -272,6 +272,19 @@ bool CWinApp::PreTranslateMessage(MSG* msg) {
     return false;
 }
 
+bool CWinApp::PumpMessage() {
+    MSG msg;
+    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        m_nExitCode = static_cast<int>(msg.wParam);
+        return false;
+    }
+    if (!PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return true;
+}
+
 int CWinApp::Run() {
     // A start that made no window and serves no container has nothing to wait for.
     if (!m_pMainWnd && !RunEmbedded() && !RunAutomated()) return ExitInstance();

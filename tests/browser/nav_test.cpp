@@ -13,6 +13,7 @@
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
+#include "window_shot.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ public:
         BrowserProcess::PressButton(box, IDOK);
         WaitFor([&] { return !::IsWindow(box); });
         return text;
+    }
+
+    // The whole screen, for a person to look at (see window_shot.h): dialogs and open lists too.
+    void Shot(const char* name) {
+        int width = 0, height = 0;
+        const auto pixels = web.Pixels(::GetDesktopWindow(), width, height);
+        lktest::SaveShot(name, pixels, width, height);
     }
 
     BrowserProcess web;
@@ -157,9 +165,17 @@ TEST(NavNewPage, OffersTheStoredListAndGoesToTheChosenAddress) {
     HWND urls = ::GetDlgItem(dialog, kNewPageUrl);
     EXPECT_EQ(browser.web.Send(CB_GETCOUNT, 0, 0, urls), 2);
     EXPECT_EQ(WindowText(urls), first);  // item 0 is chosen
+    browser.Shot("new_page_dialog");
+    browser.web.Send(CB_SHOWDROPDOWN, TRUE, 0, urls);
+    browser.Shot("new_page_list");
+    browser.web.Send(CB_SHOWDROPDOWN, FALSE, 0, urls);
     browser.web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(second.c_str()), urls);
     BrowserProcess::PressButton(dialog, IDOK);
     EXPECT_TRUE(LastPageIs(second));
+    // The URL box lists the stored history, the page just shown on top.
+    browser.web.Send(CB_SHOWDROPDOWN, TRUE, 0, browser.combo);
+    browser.Shot("url_box_history");
+    browser.web.Send(CB_SHOWDROPDOWN, FALSE, 0, browser.combo);
 
     // An address that does not parse is refused with a message; Cancel goes nowhere.
     browser.web.PostCommand(kCmdNew);
@@ -213,6 +229,7 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
     EXPECT_EQ(WindowText(::GetDlgItem(dialog, kAuthUser)), "");  // held credentials are not shown
     browser.web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Aladdin"), ::GetDlgItem(dialog, kAuthUser));
     browser.web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("open sesame"), password);
+    browser.Shot("authorization_dialog");
     BrowserProcess::PressButton(dialog, IDOK);
     ASSERT_TRUE(LastPageIs(secret));
     ASSERT_FALSE(asking.Requests().empty());
@@ -253,6 +270,7 @@ TEST(NavWarning, ARefusedConnectionOffersRetryAndCloseLeavesThePage) {
     const std::string text = WindowText(::GetDlgItem(dialog, kWarningText));
     EXPECT_FALSE(text.empty());
     EXPECT_FALSE(WindowText(dialog).empty());
+    browser.Shot("network_warning");
     BrowserProcess::PressButton(dialog, kWarningRetry);
     // The retry fails the same way and asks again.
     HWND again = nullptr;

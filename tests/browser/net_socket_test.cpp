@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/docview.h"
 #include "net/web_connection.h"
 
 namespace {
@@ -192,6 +193,56 @@ TEST(NetSocket, DestroyFromInsideItsOwnCallWaitsUntilTheCallReturns) {
     EXPECT_EQ(record.destroyed, 1);
     EXPECT_LE(record.data.size(), static_cast<size_t>(kReceiveBlockSize));  // no block after the deletion
     EXPECT_EQ(record.ends, 0);
+}
+
+// The read loop hands the messages it pumps between blocks to the application, which sees them
+// before they are dispatched (its accelerators and dialog keys keep working during a long read).
+class PreTranslatingApp : public CWinApp {
+public:
+    bool PreTranslateMessage(MSG* msg) override {
+        if (msg->message == kMarker) ++m_nMarkers;
+        return CWinApp::PreTranslateMessage(msg);
+    }
+    static constexpr UINT kMarker = WM_APP + 77;
+    int m_nMarkers = 0;
+};
+
+class LoopProbe : public CNetSocket {
+public:
+    explicit LoopProbe(std::string& data) : m_data(data) {
+        Create(0, SOCK_STREAM, kAllSocketEvents, nullptr);
+    }
+    bool m_bEnded = false;
+
+protected:
+    void OnConnected() override {
+        static constexpr char kRequest[] = "GET / HTTP/1.0\r\n\r\n";
+        Send(kRequest, sizeof kRequest - 1, 0);
+    }
+    void OnClosed() override { m_bEnded = true; }
+    void OnSocketError(int, NetPhase) override { m_bEnded = true; }
+    int OnReceived(const char* block, int length) override {
+        if (m_data.empty()) ::PostThreadMessageA(::GetCurrentThreadId(), PreTranslatingApp::kMarker, 0, 0);
+        m_data.append(block, static_cast<size_t>(length));
+        return 1;
+    }
+
+private:
+    std::string& m_data;
+};
+
+TEST(NetSocket, ReadLoopPumpsMessagesThroughTheApplication) {
+    PreTranslatingApp app;
+    const std::string body(300000, 'r');
+    HttpServer server([&](const std::string&, int) { return Reply{body}; });
+    std::string data;
+    LoopProbe probe(data);
+    probe.SetReadLoop();
+    probe.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(PumpUntil([&] { return probe.m_bEnded; }));
+    EXPECT_EQ(data, body);
+    // The test's own pump never pre-translates: only the read loop can have shown it to the app.
+    EXPECT_EQ(app.m_nMarkers, 1);
 }
 
 }  // namespace

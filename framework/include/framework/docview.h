@@ -75,6 +75,10 @@ public:
     virtual void WinHelp(DWORD_PTR data, UINT command);
     virtual CDocument* OpenDocumentFile(const char* path);
     virtual bool PreTranslateMessage(MSG* msg);
+    // Takes the thread's next message (waiting for one) and handles it as the message loop does:
+    // pre-translation (accelerators, dialog keys), then translation and dispatch. False on a quit
+    // request, which it leaves to the caller.
+    virtual bool PumpMessage();
     bool OnCmdMsg(UINT id, CCmdUI* update) override;
 
     // Profile values: HKEY_CURRENT_USER\Software\<registry key>\<application name>\<section>.

@@ -89,6 +89,7 @@ TEST(Url, ResolvesRelativeTextsAgainstTheBase) {
         {&base, "c.html", {"http://h/a/c.html", "http", "h", 80, "/a/c.html", nullptr}},
         {&base, "/x", {"http://h/x", "http", "h", 80, "/x", nullptr}},
         {&base, "#top", {"http://h/a/b.html?x/y#top", "http", "h", 80, "/a/b.html?x/y", "top"}},
+        {&base, "#a:1", {"http://h/a/b.html?x/y#a:1", "http", "h", 80, "/a/b.html?x/y", "a:1"}},
         {&base, "../c", {"http://h/c", "http", "h", 80, "/c", nullptr}},
         {&base, "?q", {"http://h/a/?q", "http", "h", 80, "/a/?q", nullptr}},
         {&base, "./d/./e#f", {"http://h/a/d/e#f", "http", "h", 80, "/a/d/e", "f"}},
