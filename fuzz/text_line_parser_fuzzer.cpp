@@ -7,12 +7,29 @@
 #include <vector>
 
 #include "text_line_parser.h"
+#include "text_view_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const unsigned options = data[0] & 3;
     const std::size_t bufferSize = 1 + data[1] % 64;
     std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    // The whole text through the view's model too: wrapping, selection and Find stay in bounds.
+    CTextViewModel model(options);
+    model.SetWrapColumns(data[1] % 48);
+    model.Write(rest);
+    std::size_t shown = 0;
+    for (std::size_t row = 0; row < model.Rows().size(); ++row) {
+        if (model.RowText(row).size() > model.WidestRow()) std::abort();
+        shown += model.RowText(row).size() + 2;
+    }
+    model.SelectAll();
+    if (model.SelectedText().size() > shown) std::abort();
+    model.InvertSelection();
+    const std::string wanted(rest.substr(0, 2));
+    for (int i = 0; i < 3 && model.FindNext(wanted, {i != 1, i == 2, i == 1}); ++i) {
+    }
     CTextLineParser parser;
     CColorRunArray runs;
     CLineRunStore store;
