@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_port.h"
 #include "lk_com.h"
 #include "port_device.h"
 #include "settings_dialog.h"
@@ -33,20 +34,7 @@ struct NetSettings {
     uint8_t doubling = 1;
 };
 
-constexpr char kDefaultPort[] = "23";
-
-// "host", "host:port" or ":port".
-void SplitHost(const std::string& text, std::string* host, std::string* port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        *host = text;
-        *port = kDefaultPort;
-    } else {
-        *host = text.substr(0, colon);
-        *port = text.substr(colon + 1);
-        if (port->empty()) *port = kDefaultPort;
-    }
-}
+using lknet::SplitHost;
 
 // Puts a socket that was watched through an event back to plain blocking use.
 void MakeBlocking(SOCKET s) {
@@ -122,7 +110,8 @@ public:
         std::string host, port;
         SplitHost(where, &host, &port);
         addrinfo hints{};
-        hints.ai_family = AF_INET;
+        // With no address given, callers come in over IPv4; a named one may be IPv6.
+        hints.ai_family = host.empty() ? AF_INET : AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_PASSIVE;
         addrinfo* found = nullptr;

@@ -573,6 +573,33 @@ TEST_F(NetDevice, AnswersACaller) {
     closesocket(caller);
 }
 
+TEST_F(NetDevice, ConnectsToABracketedIpv6Address) {
+    SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    int length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    char target[80] = {};
+    std::snprintf(target, sizeof target, "[::1]:%u", ntohs(a.sin6_port));
+    ASSERT_EQ(ComDriverSpecial(Com(), "Connect", target, sizeof target), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Query(Com(), "Query CONNECT_STATUS") == "2"; })) << target;
+    SOCKET far_end = accept(listener, nullptr, nullptr);
+    ASSERT_NE(far_end, INVALID_SOCKET);
+    send(far_end, "v6", 2, 0);
+    std::string got;
+    WaitUntil([&] {
+        for (int16_t c; (c = ComRcvBufrRefill(Com(), 1)) >= 0;) got += static_cast<char>(c);
+        return got.size() >= 2;
+    });
+    EXPECT_EQ(got, "v6");
+    closesocket(far_end);
+    closesocket(listener);
+}
+
 TEST_F(NetDevice, HangingUpAPendingAttemptClosesNoOtherSocket) {
     // A listener whose queue is full: a further connect to it stays pending.
     uint16_t jammed_port = 0;
