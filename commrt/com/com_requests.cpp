@@ -102,9 +102,11 @@ uint16_t ServeComRequest(const ComServerOps* ops, void* com, uint32_t own_token,
         case kComOpSetDeviceFile: {
             const char* path = PayloadText(block);
             if (!ops->set_device_file || !path) return kComRequestRefused;
-            // Another process must not make the server load a library of its choosing.
-            if (*path && !IsLibraryFileName(FileNamePart(path))) return kComRequestRefused;
-            return ops->set_device_file(com, path);
+            // Another process must not make the server load a library of its choosing: only the
+            // file name counts, and the server loads it from the libraries' own folder.
+            const char* file = FileNamePart(path);
+            if (*path && !IsLibraryFileName(file)) return kComRequestRefused;
+            return ops->set_device_file(com, file);
         }
         case kComOpUnbind:
             if (!ops->unbind) return kComRequestRefused;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t kCodeNameSize = 18;   // the name of an entry made from its code alone
 constexpr size_t kDecorationSize = 4;  // " (", ")" and the terminator
+constexpr unsigned long kMaxNameLength = 0xFFFF;
 
 size_t DecimalDigits(unsigned long value) {
     size_t digits = 1;
@@ -35,7 +36,10 @@ void CountryData::init(const char* name, unsigned long length, unsigned long cod
     std::free(m_name);
     m_name = nullptr;
     const size_t kept = name ? strnlen(name, length) : 0;
-    const size_t size = length + DecimalDigits(code) + kDecorationSize;
+    // The text is sized for the length asked for; a length beyond any real name (near 2^32 it
+    // would wrap a 32-bit size) is sized for the characters actually kept instead.
+    const size_t room = length <= kMaxNameLength ? length : kept;
+    const size_t size = room + DecimalDigits(code) + kDecorationSize;
     m_name = static_cast<char*>(std::malloc(size));
     if (m_name) {
         std::memcpy(m_name, name ? name : "", kept);

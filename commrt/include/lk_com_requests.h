@@ -55,7 +55,8 @@ struct ComServerOps {
     uint16_t (*set_private)(void* com, uint32_t offset, uint32_t length, const void* data);
     uint16_t (*get_private)(void* com, uint32_t* offset, uint32_t* length, void* data);
     void (*destroy)(void* com);
-    uint16_t (*set_device_file)(void* com, const char* path);
+    // Op 6: gets only the file name of the requested path (or "" to unbind).
+    uint16_t (*set_device_file)(void* com, const char* file);
     void (*unbind)(void* com);
     uint16_t (*set_port_name)(void* com, const char* name);
     uint16_t (*activate)(void* com);

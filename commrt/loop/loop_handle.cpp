@@ -138,6 +138,7 @@ int LKAPI CLoopInitialize(CLOOP_HANDLE* h) {
     h->control = 0;
     h->receive_holds = 0;
     h->send_holds = CLOOP_SND_OUTPUT;
+    h->receive_signalled = false;
     if (HANDLE event = ComReceiveEvent(h->com)) ResetEvent(event);
     return CLoopClearOutput(h);
 }
@@ -165,10 +166,13 @@ void LKAPI CLoopRcvControl(CLOOP_HANDLE* h, int32_t on, uint32_t flags) {
         }
     } else if (flags == CLOOP_RCV_EVENT) {
         if (HANDLE event = ComReceiveEvent(h->com)) {
-            if (on == 1)
+            if (on == 1) {
+                h->receive_signalled = false;
                 ResetEvent(event);
-            else
+            } else {
                 SetEvent(event);
+                h->receive_signalled = true;
+            }
         }
     } else if (on == 1) {
         h->receive_holds |= static_cast<uint16_t>(flags);

@@ -11,6 +11,7 @@ using namespace lk;
 namespace {
 
 constexpr int kReceiveBatch = 100;
+constexpr DWORD kQueuedNow = 0xFFFF;  // the low word of the queue status: kinds waiting now
 constexpr uint32_t kReceiveQuietMs = 1000;
 // While the device still holds characters of ours the loop looks again this soon.
 constexpr DWORD kBusyDeviceWaitMs = 5;
@@ -185,12 +186,16 @@ void LKAPI CLoop(CLOOP_HANDLE* h) {
         }
         const HANDLE event = ComReceiveEvent(h->com);
         bool data = false;
+        bool messages = true;
         if (event && !h->receive_holds && h->received_last_turn < kReceiveBatch) {
-            const DWORD r =
-                MsgWaitForMultipleObjectsEx(1, &event, WaitTimeout(h), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            data = r == WAIT_OBJECT_0;
+            // A signalled event ends the wait at once, whatever waits in the queue: when this
+            // library signalled it last, that is known without asking the system.
+            data = h->receive_signalled || MsgWaitForMultipleObjectsEx(1, &event, WaitTimeout(h), QS_ALLINPUT,
+                                                                       MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
         } else if (h->received_last_turn >= kReceiveBatch) {
-            // A flood still lets the window's messages through between batches.
+            // A flood still lets the window's messages through between batches: a look at the
+            // queue, and they are dispatched below when any wait.
+            messages = (GetQueueStatus(QS_ALLINPUT) & kQueuedNow) != 0;
         } else {
             MsgWaitForMultipleObjectsEx(0, nullptr, WaitTimeout(h), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         }
@@ -198,7 +203,7 @@ void LKAPI CLoop(CLOOP_HANDLE* h) {
         // A receive event that is still signalled with nothing behind it (the device has not yet
         // said that it ran dry) must not keep the window's messages and the output waiting.
         if (h->received_last_turn == 0) {
-            if (!DoYield(0)) h->control |= CLOOP_CONTROL_STOP;
+            if (messages && !DoYield(0)) h->control |= CLOOP_CONTROL_STOP;
             if (!h->send_holds)
                 Send(h);
             else if (ComQueued(h->com))

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,6 +120,10 @@ struct CLOOP_HANDLE {
     uint32_t peer = 0;  // a linked client: the server copy's token; a server copy: the client's
 
     int received_last_turn = 0;
+    // Whether this library last signalled the Com handle's receive event (rather than reset it);
+    // set after the event is, cleared before it is reset, so that it never claims a signal that
+    // was not given.
+    std::atomic<bool> receive_signalled{false};
     bool sending_echoed = false;
 };
 

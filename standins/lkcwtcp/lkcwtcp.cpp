@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_port.h"
 #include "lk_com.h"
 #include "port_device.h"
 #include "settings_dialog.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr char kDeviceName[] = "TCP/IP Network";
 constexpr char kShortName[] = "TCPIP";
-constexpr char kDefaultPort[] = "23";
 constexpr int kSettingsItem = 30510;
 constexpr uint32_t kLinkId = 2;
 constexpr char kIac = static_cast<char>(0xFF);
@@ -34,17 +34,13 @@ struct NetSettings {
     uint8_t doubling = 1;
 };
 
-// "host", "host:port" or ":port".
-void SplitHost(const std::string& text, std::string* host, std::string* port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        *host = text;
-        *port = kDefaultPort;
-    } else {
-        *host = text.substr(0, colon);
-        *port = text.substr(colon + 1);
-        if (port->empty()) *port = kDefaultPort;
-    }
+using lknet::SplitHost;
+
+// Puts a socket that was watched through an event back to plain blocking use.
+void MakeBlocking(SOCKET s) {
+    WSAEventSelect(s, nullptr, 0);
+    u_long non_blocking = 0;
+    ioctlsocket(s, FIONBIO, &non_blocking);
 }
 
 class NetDevice final : public lkdev::PortDevice {
@@ -52,10 +48,12 @@ public:
     explicit NetDevice(COM_HANDLE com) : PortDevice(com) {
         WSADATA data;
         m_winsock = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        m_cancel = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~NetDevice() override {
         Hangup();
         Deactivate();
+        if (m_cancel) CloseHandle(m_cancel);
         if (m_winsock) WSACleanup();
     }
 
@@ -76,6 +74,7 @@ public:
 
     short Connect(const std::string& target) {
         if (!m_open || !m_winsock) return kComBuiltIn;
+        if (!m_cancel) return kComDeviceFailed;
         Hangup();
         std::string host, port;
         SplitHost(target, &host, &port);
@@ -91,15 +90,12 @@ public:
                 return;
             }
             SOCKET s = INVALID_SOCKET;
-            for (addrinfo* a = found; a && s == INVALID_SOCKET; a = a->ai_next) {
+            for (addrinfo* a = found; a && s == INVALID_SOCKET && !Cancelled(); a = a->ai_next) {
                 s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-                if (s == INVALID_SOCKET) continue;
-                m_pending = s;
-                if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0) {
+                if (s != INVALID_SOCKET && !ConnectOrCancel(s, a)) {
                     closesocket(s);
                     s = INVALID_SOCKET;
                 }
-                m_pending = INVALID_SOCKET;
             }
             freeaddrinfo(found);
             Finish(s, s == INVALID_SOCKET ? LinkState::Idle : LinkState::Connected);
@@ -109,11 +105,13 @@ public:
 
     short Answer(const std::string& where) {
         if (!m_open || !m_winsock) return kComBuiltIn;
+        if (!m_cancel) return kComDeviceFailed;
         Hangup();
         std::string host, port;
         SplitHost(where, &host, &port);
         addrinfo hints{};
-        hints.ai_family = AF_INET;
+        // With no address given, callers come in over IPv4; a named one may be IPv6.
+        hints.ai_family = host.empty() ? AF_INET : AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_PASSIVE;
         addrinfo* found = nullptr;
@@ -128,22 +126,24 @@ public:
             if (listener != INVALID_SOCKET) closesocket(listener);
             return kComPortActive;
         }
-        m_pending = listener;
         state = static_cast<int>(LinkState::Connecting);
+        // From here the worker owns the listener and is the only one to close it.
         m_worker = std::thread([this, listener] {
-            SOCKET caller = accept(listener, nullptr, nullptr);
-            m_pending = INVALID_SOCKET;
+            const SOCKET caller = AcceptOrCancel(listener);
             closesocket(listener);
             Finish(caller, caller == INVALID_SOCKET ? LinkState::Idle : LinkState::Connected);
         });
         return 0;
     }
 
-    // Ends the connection, or the attempt to make one.
+    // Ends the connection, or the attempt to make one. A pending attempt is only told to stop:
+    // its socket belongs to the worker, which closes it itself.
     void Hangup() {
-        const SOCKET pending = m_pending.exchange(INVALID_SOCKET);
-        if (pending != INVALID_SOCKET) closesocket(pending);
-        if (m_worker.joinable()) m_worker.join();
+        if (m_worker.joinable()) {
+            SetEvent(m_cancel);
+            m_worker.join();
+            ResetEvent(m_cancel);
+        }
         const bool was_up = state == static_cast<int>(LinkState::Connected);
         StopPump();
         CloseTransport();
@@ -195,6 +195,57 @@ protected:
     }
 
 private:
+    bool Cancelled() const { return WaitForSingleObject(m_cancel, 0) == WAIT_OBJECT_0; }
+
+    // Waits until the socket reports one of the events, or the attempt is called off; the
+    // socket's network events, or nothing when called off.
+    bool WaitForSocket(SOCKET s, WSAEVENT ready, long what, WSANETWORKEVENTS* events) {
+        const HANDLE waits[] = {m_cancel, ready};
+        for (;;) {
+            const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            if (woke != WAIT_OBJECT_0 + 1) return false;
+            if (WSAEnumNetworkEvents(s, ready, events) != 0) return false;
+            if (events->lNetworkEvents & what) return true;
+        }
+    }
+
+    // Connects s to the address unless the attempt is called off first.
+    bool ConnectOrCancel(SOCKET s, const addrinfo* a) {
+        const WSAEVENT ready = WSACreateEvent();
+        if (ready == WSA_INVALID_EVENT) return false;
+        bool up = false;
+        if (WSAEventSelect(s, ready, FD_CONNECT) == 0) {
+            if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) {
+                up = true;
+            } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                WSANETWORKEVENTS events{};
+                up = WaitForSocket(s, ready, FD_CONNECT, &events) && events.iErrorCode[FD_CONNECT_BIT] == 0;
+            }
+        }
+        MakeBlocking(s);
+        WSACloseEvent(ready);
+        return up;
+    }
+
+    // The first caller on the listener, or INVALID_SOCKET when the attempt is called off.
+    SOCKET AcceptOrCancel(SOCKET listener) {
+        const WSAEVENT ready = WSACreateEvent();
+        if (ready == WSA_INVALID_EVENT) return INVALID_SOCKET;
+        SOCKET caller = INVALID_SOCKET;
+        if (WSAEventSelect(listener, ready, FD_ACCEPT) == 0) {
+            for (;;) {
+                caller = accept(listener, nullptr, nullptr);
+                if (caller != INVALID_SOCKET || WSAGetLastError() != WSAEWOULDBLOCK) break;
+                WSANETWORKEVENTS events{};
+                if (!WaitForSocket(listener, ready, FD_ACCEPT, &events)) break;
+            }
+        }
+        // A socket accepted from a watched listener starts out watched and non-blocking too.
+        if (caller != INVALID_SOCKET) MakeBlocking(caller);
+        WSACloseEvent(ready);
+        return caller;
+    }
+
     void Finish(SOCKET s, LinkState outcome) {
         if (s != INVALID_SOCKET) {
             const BOOL on = TRUE;
@@ -208,7 +259,7 @@ private:
 
     bool m_winsock = false;
     std::atomic<SOCKET> m_socket{INVALID_SOCKET};
-    std::atomic<SOCKET> m_pending{INVALID_SOCKET};
+    HANDLE m_cancel = nullptr;  // set while a hang-up calls off the worker's attempt
     std::thread m_worker;
 };
 

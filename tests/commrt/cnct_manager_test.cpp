@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -931,6 +933,16 @@ TEST(CountryEntries, NamesCodesAndComparison) {
     EXPECT_EQ(a != c, 1);
     EXPECT_EQ(a != unnamed, 1);
     EXPECT_EQ(unnamed != other_unnamed, 0);
+
+    // A length near 2^32 is bounded by the name itself rather than sized (or wrapped) as asked.
+    CountryData huge;
+    huge.init("France", 0xFFFFFFF0ul, 33, 3);
+    ASSERT_NE(huge.getName(), nullptr);
+    EXPECT_STREQ(huge.getName(), "France (33)");
+    EXPECT_EQ(_msize(const_cast<char*>(huge.getName())), std::strlen("France (33)") + 1);
+    huge.init("Fr", 0xFFFFul, 33, 3);
+    EXPECT_EQ(_msize(const_cast<char*>(huge.getName())), 0xFFFFu + 2 + 4)
+        << "ordinary lengths are sized as asked";
 
     // Arrays made here are freed by the library and the other way round: one heap for all.
     auto* array = new CountryData[2];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -570,6 +571,92 @@ TEST_F(NetDevice, AnswersACaller) {
     });
     EXPECT_EQ(got, "hi");
     closesocket(caller);
+}
+
+TEST_F(NetDevice, ConnectsToABracketedIpv6Address) {
+    SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    int length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    char target[80] = {};
+    std::snprintf(target, sizeof target, "[::1]:%u", ntohs(a.sin6_port));
+    ASSERT_EQ(ComDriverSpecial(Com(), "Connect", target, sizeof target), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Query(Com(), "Query CONNECT_STATUS") == "2"; })) << target;
+    SOCKET far_end = accept(listener, nullptr, nullptr);
+    ASSERT_NE(far_end, INVALID_SOCKET);
+    send(far_end, "v6", 2, 0);
+    std::string got;
+    WaitUntil([&] {
+        for (int16_t c; (c = ComRcvBufrRefill(Com(), 1)) >= 0;) got += static_cast<char>(c);
+        return got.size() >= 2;
+    });
+    EXPECT_EQ(got, "v6");
+    closesocket(far_end);
+    closesocket(listener);
+}
+
+TEST_F(NetDevice, HangingUpAPendingAttemptClosesNoOtherSocket) {
+    // A listener whose queue is full: a further connect to it stays pending.
+    uint16_t jammed_port = 0;
+    SOCKET jammed = Listen(&jammed_port);
+    SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(jammed_port);
+    ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    SOCKET queued_too = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long non_blocking = 1;
+    ioctlsocket(queued_too, FIONBIO, &non_blocking);
+    connect(queued_too, reinterpret_cast<sockaddr*>(&to), sizeof to);
+
+    // Sockets of this process come and go meanwhile; one closed twice by the device could be one
+    // of them, and would then be gone while still in use.
+    std::atomic<bool> done{false};
+    std::atomic<int> used{0}, lost{0};
+    std::thread others([&] {
+        while (!done) {
+            const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            if (s == INVALID_SOCKET) continue;
+            ++used;
+            int type = 0, size = sizeof type;
+            Sleep(1);
+            if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) != 0) ++lost;
+            if (closesocket(s) != 0) ++lost;
+        }
+    });
+    const uint16_t answer_port = FreePort();
+    constexpr int kAttempts = 60;
+    for (int i = 0; i < kAttempts; ++i) {
+        char text[80] = {};
+        const bool answer = i % 2 == 0;
+        std::snprintf(text, sizeof text, "127.0.0.1:%u", answer ? answer_port : jammed_port);
+        ASSERT_EQ(ComDriverSpecial(Com(), answer ? "Answer" : "Connect", text, sizeof text), 0) << i;
+        Sleep(5);
+        EXPECT_EQ(Query(Com(), "Query CONNECT_STATUS"), "1") << i;
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(ComDriverSpecial(Com(), "Disconnect", nullptr, 0), 0);
+        EXPECT_LT(GetTickCount() - start, 5000u) << "the pending attempt was not called off";
+        EXPECT_EQ(Query(Com(), "Query CONNECT_STATUS"), "0") << i;
+    }
+    done = true;
+    others.join();
+    EXPECT_GT(used.load(), 0);
+    EXPECT_EQ(lost.load(), 0);
+    // The device still answers after all that.
+    char text[80] = {};
+    std::snprintf(text, sizeof text, "127.0.0.1:%u", answer_port);
+    ASSERT_EQ(ComDriverSpecial(Com(), "Answer", text, sizeof text), 0);
+    SOCKET caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    to.sin_port = htons(answer_port);
+    EXPECT_TRUE(WaitUntil([&] { return connect(caller, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Query(Com(), "Query CONNECT_STATUS") == "2"; }));
+    for (SOCKET s : {caller, queued, queued_too, jammed}) closesocket(s);
 }
 
 TEST_F(NetDevice, UnknownHostIsReportedAsUnresolved) {

@@ -179,9 +179,37 @@ TEST_F(ComRequests, OperationsReachTheHandle) {
     EXPECT_EQ(Serve(), 0);
     Fill(kComOpDestroy);
     EXPECT_EQ(Serve(), 0);
-    EXPECT_EQ(m_com.calls, (std::vector<std::string>{"device C:\\Program Files\\lk\\lkcwser.dll", "device ",
-                                                     "port COM2", "get 40 400", "set 400 400", "activate",
-                                                     "activate", "play capture.bin", "unbind", "destroy"}));
+    EXPECT_EQ(m_com.calls, (std::vector<std::string>{"device lkcwser.dll", "device ", "port COM2",
+                                                     "get 40 400", "set 400 400", "activate", "activate",
+                                                     "play capture.bin", "unbind", "destroy"}));
+}
+
+TEST_F(ComRequests, TheServerGetsOnlyTheLibrarysFileName) {
+    // Whatever folder the client names, the server is handed the bare name, which it looks for in
+    // the libraries' own folder; a name that is not one of ours is refused.
+    const struct {
+        const char* path;
+        const char* reaches;
+    } cases[] = {
+        {"\\\\host\\share\\LKCWX.DLL", "LKCWX.DLL"},
+        {"//host/share/lkxwws.dll", "lkxwws.dll"},
+        {"Z:\\tmp\\peers\\LKCWTEST.DLL", "LKCWTEST.DLL"},
+        {"C:LKCWSER.DLL", "LKCWSER.DLL"},
+        {"LKCWTCP.DLL", "LKCWTCP.DLL"},
+        {"\\\\host\\LKCWX.DLL\\", nullptr},
+        {"\\\\host\\share\\evil.dll", nullptr},
+    };
+    for (const auto& c : cases) {
+        m_com.calls.clear();
+        Fill(kComOpSetDeviceFile, kOwn, 0, 0, c.path);
+        if (c.reaches) {
+            EXPECT_EQ(Serve(), 0) << c.path;
+            EXPECT_EQ(m_com.calls, std::vector<std::string>{std::string("device ") + c.reaches}) << c.path;
+        } else {
+            EXPECT_EQ(Serve(), kComRequestRefused) << c.path;
+            EXPECT_TRUE(m_com.calls.empty()) << c.path;
+        }
+    }
 }
 
 TEST_F(ComRequests, DriverCommandAnswersMustBeShorterThan200) {

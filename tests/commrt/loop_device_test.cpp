@@ -2,6 +2,7 @@
 // its send side and raw playback.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "../support/scripted_device.h"
@@ -65,6 +66,33 @@ TEST_F(LoopOnPort, EveryByteValueCrossesBothWays) {
     ASSERT_EQ(CLoopSend(host.loop, all.data(), static_cast<uint32_t>(all.size()), 0), 1);
     EXPECT_TRUE(DeviceGot(all, 10000));
     EXPECT_EQ(m_sent, all);
+}
+
+TEST_F(LoopOnPort, AFloodStillLetsWaitingMessagesThroughBetweenBatches) {
+    // A full ring is shown a batch at a time; a message posted before the loop runs is
+    // dispatched between batches, long before the flood is through.
+    static size_t shown_at_dispatch;
+    static const std::string* shown;
+    shown_at_dispatch = SIZE_MAX;
+    shown = &host.shown;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (message == WM_APP) shown_at_dispatch = shown->size();
+        return DefWindowProcA(window, message, wparam, lparam);
+    };
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "LoopFloodProbe";
+    RegisterClassA(&wc);
+    const HWND probe =
+        CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(probe, nullptr);
+    const std::string flood(4000, 'f');
+    ASSERT_TRUE(m_device.Receive(flood));
+    PostMessageA(probe, WM_APP, 0, 0);
+    EXPECT_TRUE(host.RunUntil([&] { return host.shown.size() >= flood.size(); }));
+    EXPECT_EQ(host.shown, flood);
+    EXPECT_LT(shown_at_dispatch, flood.size());
+    DestroyWindow(probe);
 }
 
 TEST_F(LoopOnPort, EchoplexSendsReceivedCharactersBack) {
