@@ -80,7 +80,8 @@ lk_cleanup_tests() {
   for p in "$LK_ROOT"/build/wine/tests/p.*; do
     [[ -d $p ]] || continue
     WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true
-    [[ -f $p/xserver.pid ]] && kill "$(cat "$p/xserver.pid")" 2>/dev/null
+    # The server may have gone already; that must not become the script's result.
+    if [[ -f $p/xserver.pid ]]; then kill "$(cat "$p/xserver.pid")" 2>/dev/null || true; fi
   done
   rm -rf "$LK_ROOT"/build/wine/tests
 }
