@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <new>
 
 const BuiltInMapping kBuiltInMappings[6] = {
     {150, "HTML Text", ContentKind::Html, "text/html", ".htm, .html, .shtml"},
@@ -108,7 +109,13 @@ std::optional<std::string_view> ListItem(std::string_view list, int index) {
 
 int CTypeMappings::Add(int kind, std::string_view name, std::string_view command, std::string_view mimeTypes,
                        std::string_view extensions, int builtIn, int inlineViewer, int autoLaunch) {
-    m_rows.push_back(MakeRow(kind, name, command, mimeTypes, extensions, builtIn, inlineViewer, autoLaunch));
+    // Out of memory: 0, and the table stays as it was.
+    try {
+        m_rows.push_back(
+            MakeRow(kind, name, command, mimeTypes, extensions, builtIn, inlineViewer, autoLaunch));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     return GetCount() - 1;
 }
 

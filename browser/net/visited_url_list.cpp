@@ -73,9 +73,9 @@ bool CVisitedUrlList::OpenOnce(DWORD size, bool& headerBad) {
 bool CVisitedUrlList::Open(DWORD size) {
     bool headerBad = false;
     if (!OpenOnce(size, headerBad)) return false;
-    // A file with a wrong header is replaced by an empty list; one that cannot be replaced
-    // gets one more try, then the call fails.
-    for (int attempt = 0; headerBad && attempt < 2; ++attempt) {
+    // A file with a wrong header is replaced by an empty list. One that cannot be deleted (another
+    // program holds it) reopens with the same header, so it gets one more try and the call fails.
+    if (headerBad) {
         Close();
         DeleteFileA(m_path.c_str());
         if (!OpenOnce(0, headerBad)) return false;

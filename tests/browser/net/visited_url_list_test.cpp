@@ -101,6 +101,23 @@ TEST_F(VisitedUrlList, FileWithAWrongHeaderIsReplacedByAnEmptyList) {
     }
 }
 
+TEST_F(VisitedUrlList, WrongHeaderThatCannotBeDeletedFailsTheCallAndLeavesTheFile) {
+    Bytes file = HeaderBytes();
+    file[0] ^= 1;
+    lktest::WriteFileBytes(m_path, file);
+    // Another program holds the file open without letting it be deleted.
+    HANDLE holder = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(m_list.IsVisited("http://h/a"));
+    m_list.MarkVisited("http://h/a");
+    EXPECT_EQ(File(), file);
+    CloseHandle(holder);
+    // Once the other program lets go, the next call replaces it.
+    m_list.MarkVisited("http://h/a");
+    EXPECT_TRUE(m_list.IsVisited("http://h/a"));
+}
+
 TEST_F(VisitedUrlList, FtpPasswordsAreNeverWritten) {
     m_list.MarkVisited("ftp://user:secret@h/f");
     const Bytes file = File();
