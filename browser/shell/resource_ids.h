@@ -80,3 +80,7 @@
 #define IDS_UNRECOGNIZED_URL 61452
 #define IDS_ACTIVATING 61453
 #define IDS_UNABLE_TO_ACTIVATE 61454
+
+// The page-source window: its menu, accelerators, icon and view, and its title.
+#define IDR_SOURCE_WINDOW 19278
+#define IDS_SOURCE_FOR 61196

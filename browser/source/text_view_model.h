@@ -45,6 +45,8 @@ public:
     };
 
     explicit CTextViewModel(unsigned parserOptions = 0, TextRules rules = {});
+    // The line parser's options for the lines still to come.
+    void SetParserOptions(unsigned options) { m_parserOptions = options; }
 
     // Empties lines, rows and pending text; both selections and the last match go; colours are
     // reset.
@@ -83,6 +85,7 @@ public:
     // The next match after the last one in the direction asked, which becomes the word selection
     // and the last match; nothing changes when there is none.
     std::optional<WordSelection> FindNext(const std::string& text, FindOptions options);
+    void ForgetLastMatch() { m_lastMatch.reset(); }
     // The row and column where a line's offset is shown.
     std::pair<std::size_t, std::size_t> RowAndColumnOf(std::size_t line, std::size_t offset) const;
 
