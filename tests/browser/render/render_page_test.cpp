@@ -118,12 +118,13 @@ TEST_F(RenderPage, SelectAllAndCopyGiveAPlainTextPageAsItStands) {
     ClearClipboard();
     LoopbackHttpServer server([](const std::string&) {
         return LoopbackHttpServer::Reply("200 OK", "Content-Type: text/plain\r\n",
-                                         "<b>x</b> &amp;\nnext line");
+                                         "<b>x</b> &amp;\nnext line\n\nafter one blank line"
+                                         "\r\n\r\n\r\nafter two");
     });
     BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
     ASSERT_TRUE(m_web.Start(server.Url("/notes.txt")));
     ASSERT_TRUE(m_web.MainWindow());
-    EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line");
+    EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line\r\n\r\nafter one blank line\r\n\r\n\r\nafter two");
     m_web.Close();
 }
 
