@@ -114,6 +114,15 @@ TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
     m_web.Close();
 }
 
+// The clipboard holds the browser's data source; what it offers must outlive the browser.
+TEST_F(RenderPage, CopiedTextStaysOnTheClipboardAfterTheBrowserCloses) {
+    ClearClipboard();
+    Open("kept <B>after</B> closing");
+    EXPECT_EQ(CopyAll(), "kept after closing");
+    ASSERT_TRUE(m_web.Close());
+    EXPECT_EQ(ClipboardText(), "kept after closing");
+}
+
 TEST_F(RenderPage, SelectAllAndCopyGiveAPlainTextPageAsItStands) {
     ClearClipboard();
     LoopbackHttpServer server([](const std::string&) {
