@@ -11,10 +11,6 @@ void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
 void UnregisterServerClass(CDocTemplate*) {}
 void RegisterBrowserFileTypes() {}
 void UnregisterBrowserFileTypes() {}
-bool IsTipOfTheDayEnabled() {
-    return false;
-}
-void RunTipDialog(int, const UINT*, const char* const*) {}
 int AddInPlaceToolBar(CFrameWnd*, CFrameWnd*, const std::string&, const UINT*, int) {
     return -1;
 }
@@ -24,6 +20,9 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
 }
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
 void RunPingDialog(const std::string&) {}
+bool OpenSourceWindow(CHttpTransfer&) {
+    return false;
+}
 void NotifyTransferComplete(const std::string&, int, int, int, int) {}
 void NotifyTransferFailed(const std::string&, int) {}
 // Until the parsers arrive, every ftp and gopher URL is offered to the scheme's embedded object.
@@ -40,9 +39,3 @@ int CMapFileRequest::GetResult() const {
     return 0;
 }
 void CMapFileRequest::Close() {}
-bool SurfWizardAvailable() {
-    return false;
-}
-std::unique_ptr<CSurfWizardPages> AddSurfWizardPages(CWizardSheet&) {
-    return nullptr;
-}

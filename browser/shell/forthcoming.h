@@ -36,6 +36,9 @@ bool FindSchemeHandlers(const std::string& word, std::vector<std::string>& comma
                         std::vector<std::string>& names, std::string& host);
 void LaunchSchemeHandler(const std::string& command, const std::string& argument, int launchFlag);
 void RunPingDialog(const std::string& host);
+// The page-source window for a transfer; it opens itself and lives until the user closes it.
+class CHttpTransfer;
+bool OpenSourceWindow(CHttpTransfer& transfer);
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
 #include "render/html_form_controls.h"

@@ -58,6 +58,7 @@ CWebDoc::CWebDoc() {
     m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
     m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
     m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
+    BindPageCommands();
 }
 
 CWebDoc::~CWebDoc() {
