@@ -722,12 +722,18 @@ void CHttpTransfer::LaunchHelper(bool failed) {
     const bool infected = false;
     CWebDoc* doc = ActiveDocument();
     const int onlyDownload = !doc || doc->DownloadCount() <= 1 ? 1 : 0;
+    std::optional<std::string> command;
     if (complete && !infected && !m_bInlineViewerAllowed && m_bAutoLaunch && !m_bSaveToFile) {
         char shortPath[MAX_PATH] = {};
         const DWORD got = ::GetShortPathNameA(m_strFilePath.c_str(), shortPath, sizeof shortPath);
         const std::string argument = got > 0 && got < sizeof shortPath ? shortPath : m_strFilePath;
-        const std::string command = HelperCommandLine(m_strLaunchCommand, argument);
-        ::WinExec(command.c_str(), SW_SHOWNORMAL);
+        const DWORD attributes = ::GetFileAttributesA(m_strLaunchCommand.c_str());
+        const bool namesFile =
+            attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        command = MappingLaunchLine(m_strLaunchCommand, argument, namesFile);
+    }
+    if (command) {
+        ::WinExec(command->c_str(), SW_SHOWNORMAL);
     } else if (complete) {
         NotifyTransferComplete(m_strFilePath, 1, 0, infected ? 1 : 0, onlyDownload);
     } else {

@@ -1,5 +1,7 @@
 #include "type_mappings.h"
 
+#include "content_choice.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -159,4 +161,25 @@ const CTypeMapping* CTypeMappings::FindByExtension(std::string_view path) const 
         }
     }
     return nullptr;
+}
+
+bool IsMappingNameFree(const CTypeMappings& table, std::string_view name, int exceptIndex) {
+    if (Trim(name).empty()) return false;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        if (i != exceptIndex && EqualsNoCase(table.GetAt(i).name, name)) return false;
+    }
+    return true;
+}
+
+std::string QuoteWholeProgramPath(std::string_view command, bool namesExistingFile) {
+    const bool quoted = !command.empty() && command.front() == '"';
+    if (!namesExistingFile || quoted || command.find(' ') == std::string_view::npos)
+        return std::string(command);
+    return "\"" + std::string(command) + "\"";
+}
+
+std::optional<std::string> MappingLaunchLine(std::string_view command, std::string_view path,
+                                             bool commandNamesFile) {
+    if (Trim(command).empty()) return std::nullopt;
+    return HelperCommandLine(QuoteWholeProgramPath(command, commandNamesFile), path);
 }

@@ -85,5 +85,15 @@ std::string GetMappingField(std::string_view value, int index);
 // The stored text of a row: kind, the three quoted texts, and the three flag bits.
 std::string FormatMappingValue(const CTypeMapping& row);
 CTypeMapping ParseMappingValue(std::string_view name, std::string_view value);
+// Whether |name| may name a row: not empty, and no other row (ignoring |exceptIndex|) has it,
+// compared without case. The stored table is keyed by name, so a second one would be lost.
+bool IsMappingNameFree(const CTypeMappings& table, std::string_view name, int exceptIndex);
+// The program part of a launch: a command that as a whole names an existing file (a path with
+// blanks picked by Browse) is quoted, so that it is not read as a shorter program and arguments.
+std::string QuoteWholeProgramPath(std::string_view command, bool namesExistingFile);
+// The line that starts a mapping's program on a downloaded file, or nothing for a mapping without
+// a program: the line would then be the file alone, and the download would run itself.
+std::optional<std::string> MappingLaunchLine(std::string_view command, std::string_view path,
+                                             bool commandNamesFile);
 // Item |index| of a comma-separated list, trimmed; nothing when the list has fewer items.
 std::optional<std::string_view> ListItem(std::string_view list, int index);

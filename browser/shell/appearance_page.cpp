@@ -700,13 +700,3 @@ void CAppearancePage::OnApplyExtra() {
         app->WriteProfileInt(kAppearanceSection, kDisplayInlineImages, m_nInlineImages);
     ::PostMessageA(HWND_BROADCAST, WebColorChangeMessage(), 0, 0);
 }
-
-// ---- the sheet
-
-void RunOptionsSheet(CFrameWnd* frame) {
-    CPropSheet sheet(IDS_OPTIONS_TITLE, frame, 0);
-    // The other pages of the sheet follow this one as they are built.
-    CAppearancePage appearance;
-    sheet.AddPage(&appearance);
-    sheet.DoModal();
-}

@@ -165,6 +165,3 @@ private:
     HWND m_hInlineBox = nullptr;
     RECT m_rcIcon{};
 };
-
-// The "Web Options" sheet over the active frame, with the pages built so far.
-void RunOptionsSheet(CFrameWnd* frame);

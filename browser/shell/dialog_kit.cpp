@@ -271,6 +271,12 @@ bool CPropSheet::AddPage(CPropPage* page) {
     return true;
 }
 
+bool CPropSheet::AddPage(HPROPSHEETPAGE page) {
+    if (!page || m_header.nPages >= kMaxPages) return false;
+    m_pages[m_header.nPages++] = page;
+    return true;
+}
+
 INT_PTR CPropSheet::DoModal() {
     if (m_header.dwFlags & kOkOnlyFlag) {
         m_header.dwFlags &= ~kOkOnlyFlag;

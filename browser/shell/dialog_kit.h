@@ -114,6 +114,8 @@ public:
     ~CPropSheet() override;
 
     bool AddPage(CPropPage* page);
+    // A page that another module made and owns the procedure of.
+    bool AddPage(HPROPSHEETPAGE page);
     virtual INT_PTR DoModal();
     void SetPlacement(const RECT& rect) { m_rcPlacement = rect; }
     void SetPosition(int x, int y) {

@@ -11,10 +11,6 @@ void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
 void UnregisterServerClass(CDocTemplate*) {}
 void RegisterBrowserFileTypes() {}
 void UnregisterBrowserFileTypes() {}
-bool IsTipOfTheDayEnabled() {
-    return false;
-}
-void RunTipDialog(int, const UINT*, const char* const*) {}
 int AddInPlaceToolBar(CFrameWnd*, CFrameWnd*, const std::string&, const UINT*, int) {
     return -1;
 }
@@ -40,9 +36,3 @@ int CMapFileRequest::GetResult() const {
     return 0;
 }
 void CMapFileRequest::Close() {}
-bool SurfWizardAvailable() {
-    return false;
-}
-std::unique_ptr<CSurfWizardPages> AddSurfWizardPages(CWizardSheet&) {
-    return nullptr;
-}

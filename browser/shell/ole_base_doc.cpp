@@ -35,7 +35,9 @@ void FitProgressRange(int& position, int& range) {
     position /= factor;
 }
 
-COleBaseDoc::COleBaseDoc() = default;
+COleBaseDoc::COleBaseDoc() {
+    BindBaseCommands();
+}
 
 COleBaseDoc::~COleBaseDoc() {
     if (m_pStatusMap) {

@@ -68,6 +68,16 @@ public:
 
 protected:
     bool CoreSaveRule();
+    // The commands of every browser document: the About text, the bars, Ping Site, the download
+    // folder, the upgrade program and the two help items.
+    void BindBaseCommands();
+    void OnUpdateAbout(CCmdUI* ui);
+    void OnViewBars();
+    void OnUpdateViewBars(CCmdUI* ui);
+    void OnPingSite();
+    void OnOpenDownloadFolder();
+    void OnUpgrade();
+    void OnNoAction() {}
 
     int m_nLastPosition = 0;
     int m_nLastRange = 0;
@@ -86,6 +96,10 @@ protected:
     int m_bAlwaysAsk = 1;
     PageRecord m_record;
 };
+
+// The full path of a program in the program's own, the Windows or the system folder, in that
+// order; empty when none has it. The current folder is never searched.
+std::string FindKnownProgram(const std::string& name);
 
 // The in-place percentage of a position within a range, safe for any 32-bit values.
 int ProgressPercent(int position, int range);

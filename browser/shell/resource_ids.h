@@ -84,3 +84,14 @@
 // The page-source window: its menu, accelerators, icon and view, and its title.
 #define IDR_SOURCE_WINDOW 19278
 #define IDS_SOURCE_FOR 61196
+// Document commands.
+#define ID_EDIT_CUT 57635
+#define ID_EDIT_PASTE 57637
+#define ID_DOC_PING_SITE 57701
+#define ID_UPGRADE 57703
+#define ID_TECHNICAL_SUPPORT 57704
+#define ID_OFFICE_COMPATIBILITY 57705
+#define ID_VIEW_TOOLBARS 59392
+#define ID_FOCUS_URL_BOX 32810
+#define IDS_PROPERTIES_TITLE 142
+#define IDS_UNKNOWN_TIME 61458

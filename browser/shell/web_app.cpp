@@ -17,7 +17,8 @@
 #include "web_doc.h"
 #include "web_view.h"
 
-const char kHomePageHost[] = "www.wavefarer.example";
+// A well-known site that still answers plain HTTP.
+const char kHomePageHost[] = "http://info.cern.ch/";
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "web_doc.h"
 
-#include "appearance_page.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "helper_client_item.h"
 #include "net/transfer.h"
 #include "net/visited_list.h"
+#include "options/options_sheet.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -58,6 +57,7 @@ CWebDoc::CWebDoc() {
     m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
     m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
     m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
+    BindPageCommands();
 }
 
 CWebDoc::~CWebDoc() {
@@ -275,7 +275,7 @@ void CWebDoc::Serialize(CArchive& archive) {
 }
 
 void CWebDoc::OnViewOptions() {
-    RunOptionsSheet(GetActiveFrame());
+    RunWebOptionsSheet(GetActiveFrame(), GetToolBarArray());
     // The sheet may have moved the download folder, whatever button closed it.
     CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
     m_strDownloadPath = general.GetString("DownloadPath");

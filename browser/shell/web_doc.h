@@ -96,7 +96,24 @@ public:
     // The shared folder for files handed to other programs; deleted when the window closes.
     static std::unique_ptr<CTempDirectory> s_pTransferTemp;
 
+    // The page commands and their rules.
+    void OnViewRefresh();
+    void OnViewPageSource();
+    void OnFileProperties();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnFocusUrlBox();
+
 private:
+    void BindPageCommands();
+    void OnUpdateHasUrl(CCmdUI* ui);
+    void OnUpdateEditCopy(CCmdUI* ui);
+    void OnUpdateEditCut(CCmdUI* ui);
+    void OnUpdateEditPaste(CCmdUI* ui);
+    // The form control that has the focus on the page, if any.
+    HWND FocusedFormControl() const;
     void DeleteTransfers();
     void ActivateHelperObject(const CUrl& url);
     // Navigation's "touch": the page is laid out afresh and repainted without erasing.

@@ -164,16 +164,15 @@ CWebView::CWebView() {
     m_commands.On(ID_FILE_SAVE_PAGE_SOURCE, this, &CWebView::OnSavePageSource)
         .EnabledIf(&CWebView::IsPageComplete);
     m_commands.On(ID_VIEW_STOP, this, &CWebView::OnStop).EnabledIf(&CWebView::CanStop);
-    m_commands.On(ID_FILE_PRINT, this, &CWebView::OnFilePrint);
-    m_commands.On(ID_FILE_PRINT_PREVIEW, this, &CWebView::OnFilePrintPreview);
+    m_commands.On(ID_FILE_PRINT, this, &CWebView::OnFilePrint).EnabledIf(&CWebView::IsPageComplete);
+    m_commands.On(ID_FILE_PRINT_PREVIEW, this, &CWebView::OnFilePrintPreview)
+        .EnabledIf(&CWebView::IsPageComplete);
     m_commands.On(ID_SAVE_IMAGE, this, &CWebView::OnSaveImage).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_SAVE_BACKGROUND, this, &CWebView::OnSaveBackground).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_SAVE_LINKED_PAGE, this, &CWebView::OnSaveLinkedPage).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_LINK_CONNECT, this, &CWebView::OnConnect).EnabledIf(&CWebView::HasViewer);
     m_commands.On(ID_LINK_SEPARATE_CONNECT, this, &CWebView::OnSeparateConnect)
         .EnabledIf(&CWebView::HasViewer);
-    m_commands.On(ID_EDIT_COPY, this, &CWebView::OnEditCopy).EnabledIf(&CWebView::CanCopy);
-    m_commands.On(ID_EDIT_SELECT_ALL, this, &CWebView::OnSelectAll).EnabledIf(&CWebView::HasViewer);
     m_messages.OnRange(WM_COMMAND, WM_COMMAND, this, &CWebView::OnControlCommand);
     // A page's check boxes and radio buttons paint their background in the page's colour.
     m_messages.Add(WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -767,26 +766,6 @@ void CWebView::OnSaveImage() {
 
 void CWebView::OnSaveBackground() {
     if (CContentViewer* viewer = Viewer()) viewer->SaveToDisk(m_ptClick.x, m_ptClick.y, 1);
-}
-
-bool CWebView::CanCopy() const {
-    CContentViewer* viewer = Viewer();
-    return viewer && (viewer->GetFocusedControl() || viewer->HasSelection());
-}
-
-void CWebView::OnEditCopy() {
-    CContentViewer* viewer = Viewer();
-    if (!viewer) return;
-    // A form field with the focus copies its own text.
-    if (HWND field = viewer->GetFocusedControl()) {
-        ::SendMessageA(field, WM_COPY, 0, 0);
-        return;
-    }
-    viewer->CopySelection();
-}
-
-void CWebView::OnSelectAll() {
-    if (CContentViewer* viewer = Viewer()) viewer->SelectAll();
 }
 
 LRESULT CWebView::OnPopupClosed(WPARAM, LPARAM) {

@@ -76,9 +76,6 @@ public:
     void OnSaveLinkedPage();
     void OnSaveImage();
     void OnSaveBackground();
-    void OnEditCopy();
-    void OnSelectAll();
-    bool CanCopy() const;
     bool HasViewer() const;
     bool CanFindNext() const;
     bool CanStop() const;

@@ -58,3 +58,9 @@
 #define IDC_NET_WARNING_TEXT 1007
 #define IDC_NET_WARNING_CLOSE 1010
 #define IDC_NET_WARNING_RETRY 1011
+
+// The tip of the day and the About item's text.
+#define IDS_TIP_TITLE 29
+#define IDS_ABOUT_ITEM 30
+#define IDD_TIP 133
+#define IDI_TIP 134

@@ -52,6 +52,7 @@ public:
     explicit Browser(int wizard = 0) {
         BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
         BrowserRegistry::SetInt(kSettings, "Wizard", static_cast<DWORD>(wizard));
+        BrowserRegistry::SetInt(BrowserRegistry::ProductPath() + "\\General", "TipOfTheDay", 0);
         // No disk cache: every page that is loaded is a request the server sees.
         BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
         started = web.Start() && web.MainWindow();
@@ -197,14 +198,18 @@ TEST(NavNewPage, OffersTheStoredListAndGoesToTheChosenAddress) {
     EXPECT_TRUE(browser.web.Close());
 }
 
-TEST(NavNewPage, TheWizardPreferenceFallsBackToTheDialogWhileNoWizardIsThere) {
-    Browser browser(1);
+// Without the "Wizard" preference the dialog comes first, and its Wizard button opens the wizard.
+TEST(NavNewPage, TheWizardButtonOpensTheSurfWizard) {
+    Browser browser(0);
     ASSERT_TRUE(browser.started);
     browser.web.PostCommand(kCmdNew);
     HWND dialog = browser.web.WaitForDialog("New Page");
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, kNewPageWizard)));
-    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, kNewPageWizard)));
+    BrowserProcess::PressButton(dialog, kNewPageWizard);
+    HWND wizard = browser.web.WaitForDialog("Wavefarer Web Surf Wizard");
+    ASSERT_TRUE(wizard);
+    BrowserProcess::PressButton(wizard, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return !browser.web.FindDialog(); }));
     EXPECT_TRUE(browser.web.Close());
 }

@@ -395,3 +395,28 @@ TEST_F(SoundEvents, WithoutTheEventTreeTheFlatListIsWrittenOnce) {
 }
 
 }  // namespace
+
+namespace {
+// The upgrade program and the file manager are looked for only where the system and the program
+// keep their own programs: a copy in the current folder, which may hold downloads, is not run.
+TEST(KnownPrograms, AreFoundByFullPathAndNeverInTheCurrentFolder) {
+    char windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string notepad = FindKnownProgram("notepad.exe");
+    EXPECT_EQ(::lstrcmpiA(notepad.c_str(), (std::string(windows) + "\\notepad.exe").c_str()), 0) << notepad;
+
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "known_program_test";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string planted = folder + "\\WaveUpgrade.exe";
+    ::CloseHandle(::CreateFileA(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    char previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    ::SetCurrentDirectoryA(folder.c_str());
+    EXPECT_EQ(FindKnownProgram("WaveUpgrade.exe"), "");
+    ::SetCurrentDirectoryA(previous);
+    ::DeleteFileA(planted.c_str());
+    ::RemoveDirectoryA(folder.c_str());
+}
+}  // namespace

@@ -25,8 +25,8 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 constexpr UINT kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdPrint = 57607, kCmdFind = 57636,
                kCmdStop = 57712, kCmdRefresh = 32778, kCmdPrevious = 57699, kCmdWizard = 57714,
                kCmdAbout = 57664, kCmdPrintPreview = 57608;
-constexpr int kPreviewNext = 3, kPreviewClose = 4;  // the preview window's buttons
-constexpr int kPageViewId = 0xE900;                 // the view's child id in its frame
+constexpr int kPreviewClose = 4;     // the preview window's close button
+constexpr int kPageViewId = 0xE900;  // the view's child id in its frame
 constexpr UINT kMainMenuId = 128;
 
 void DeletePosition() {
@@ -39,6 +39,7 @@ void DeletePosition() {
 // Starts on a blank page, so that closing asks nothing.
 void StartBlank(BrowserProcess& web, const std::string& arguments = "") {
     BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
+    BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
     ASSERT_TRUE(web.Start(arguments));
     ASSERT_TRUE(web.MainWindow()) << "no main window";
 }
@@ -85,6 +86,11 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
     HWND warning = web.WaitForDialog("Network Warning", 20000);
     ASSERT_TRUE(warning);
     BrowserProcess::PressButton(warning, IDCANCEL);
+    // A first start greets with the tip of the day.
+    HWND tip = web.WaitForDialog("Tip of the Day", 20000);
+    ASSERT_TRUE(tip);
+    BrowserProcess::PressButton(tip, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(tip); }));
     ASSERT_TRUE(web.Close());
 
     // A value the user set to 0 survives the next start, and a deleted folder comes back.
@@ -100,6 +106,8 @@ TEST(WebApp, FirstStartWritesDefaultsAndKeepsWhatIsThere) {
               INVALID_FILE_ATTRIBUTES);
     if (HWND again_warning = again.WaitForDialog("Network Warning", 20000))
         BrowserProcess::PressButton(again_warning, IDCANCEL);
+    if (HWND again_tip = again.WaitForDialog("Tip of the Day", 20000))
+        BrowserProcess::PressButton(again_tip, IDOK);
     EXPECT_TRUE(again.Close());
 }
 
@@ -219,7 +227,7 @@ TEST(WebApp, ToolBarButtonsGreyOutByTheirRules) {
         UINT id;
         bool enabled;
     } buttons[] = {
-        {kCmdNew, true},   {kCmdPrint, true},    {kCmdOpen, true},      {kCmdStop, false},
+        {kCmdNew, true},   {kCmdPrint, false},   {kCmdOpen, true},      {kCmdStop, false},
         {kCmdFind, false}, {kCmdRefresh, false}, {kCmdPrevious, false}, {kCmdSave, false},
     };
     EXPECT_TRUE(WaitFor([&] { return web.Send(TB_ISBUTTONENABLED, kCmdNew, 0, toolbar) != 0; }));
@@ -271,6 +279,7 @@ int PageViews(HWND frame) {
 
 TEST(WebApp, NewKeepsTheOneWindowAndItsPageView) {
     BrowserProcess web;
+    BrowserRegistry::SetInt(kSettings, "Wizard", 0);
     StartBlank(web);
     HWND main = web.MainWindow();
     HWND view = GetDlgItem(main, kPageViewId);
@@ -316,8 +325,15 @@ TEST(WebApp, WithoutHoleModeTheWindowKeepsItsShape) {
 }
 
 TEST(WebApp, PrintPreviewHoldsTheFrameUntilItCloses) {
+    // Printing is offered once a page is complete.
+    lktest::LoopbackHttpServer server([](const std::string&) {
+        return lktest::LoopbackHttpServer::Reply("200 OK", "Content-Type: text/html\r\n",
+                                                 "<html><body>Printed</body></html>");
+    });
     BrowserProcess web;
-    StartBlank(web);
+    StartBlank(web, server.Url("/page.html"));
+    HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return web.Send(TB_ISBUTTONENABLED, kCmdPrint, 0, toolbar) != 0; }, 20000));
     web.PostCommand(kCmdPrintPreview);
     HWND preview = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -327,8 +343,6 @@ TEST(WebApp, PrintPreviewHoldsTheFrameUntilItCloses) {
         return preview != nullptr;
     }));
     EXPECT_FALSE(IsWindowEnabled(web.MainWindow()));
-    // A blank page has one sheet: no next page.
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(preview, kPreviewNext)));
     BrowserProcess::PressButton(preview, kPreviewClose);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(preview); }));
     EXPECT_TRUE(IsWindowEnabled(web.MainWindow()));

@@ -102,3 +102,38 @@ TEST(TypeMappings, EditsKeepOrderAndCountFlagsByTheirLowestBit) {
 }
 
 }  // namespace
+
+// A download of a type without a program is not started: the line would be the file itself.
+TEST(TypeMappingLaunch, BuildsALineOnlyForAProgram) {
+    struct Case {
+        const char* command;
+        bool namesFile;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"", false, std::nullopt},
+        {"  ", false, std::nullopt},
+        {"viewer.exe", true, R"(viewer.exe "C:\T\x.t")"},
+        // Browse stores a path with blanks as it is; the launch quotes it when it names a file.
+        {R"(C:\Program Files\View\view.exe)", true, R"("C:\Program Files\View\view.exe" "C:\T\x.t")"},
+        {R"(C:\Program Files\View\view.exe)", false, R"(C:\Program Files\View\view.exe "C:\T\x.t")"},
+        {R"("C:\Program Files\v.exe" /open %1)", false, R"("C:\Program Files\v.exe" /open "C:\T\x.t")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(MappingLaunchLine(c.command, R"(C:\T\x.t)", c.namesFile), c.line);
+    }
+}
+
+TEST(TypeMappings, NamesMustBeGivenAndUniqueIgnoringCase) {
+    CTypeMappings table;
+    table.Add(3, "HTML Text", "", "text/html", ".htm", 1, 1, 0);
+    table.Add(9, "Zip", "unzip.exe", "application/zip", ".zip", 0, 0, 1);
+    EXPECT_FALSE(IsMappingNameFree(table, "", -1));
+    EXPECT_FALSE(IsMappingNameFree(table, " ", -1));
+    EXPECT_FALSE(IsMappingNameFree(table, "html text", -1));
+    EXPECT_FALSE(IsMappingNameFree(table, "ZIP", 0));
+    // A row keeps its own name when it is modified.
+    EXPECT_TRUE(IsMappingNameFree(table, "zip", 1));
+    EXPECT_TRUE(IsMappingNameFree(table, "T", -1));
+}
