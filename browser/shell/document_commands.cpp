@@ -170,7 +170,7 @@ void CWebDoc::OnViewRefresh() {
 
 void CWebDoc::OnViewPageSource() {
     // The window opens itself and lives until the user closes it.
-    if (m_pCurrent) OpenSourceWindow(m_pCurrent);
+    if (m_pCurrent) OpenSourceWindow(m_pCurrent.get());
 }
 
 void CWebDoc::OnFileProperties() {
