@@ -176,6 +176,27 @@ TEST_F(Commands, PropertiesShowThePage) {
     }
 }
 
+// Page Source opens a window of its own, titled after the page, that Close ends.
+TEST_F(Commands, PageSourceOpensItsWindow) {
+    ASSERT_TRUE(m_web.Start(m_server.Url("/page.html")));
+    ASSERT_TRUE(WaitFor([&] { return PageShown() && Enabled(kPrint); }, kTimeoutMs));
+    m_web.PostCommand(kPageSource);
+    HWND source = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (HWND window : m_web.TopWindows()) {
+                if (WindowText(window) == "Source for Commands") source = window;
+            }
+            return source != nullptr;
+        },
+        kTimeoutMs));
+    ::Sleep(300);
+    Shot("page_source", source);
+    ::PostMessageA(source, WM_COMMAND, kClose, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(source); }));
+    EXPECT_TRUE(::IsWindow(m_web.MainWindow()));
+}
+
 TEST_F(Commands, AboutBoxOpensWithMissingNames) {
     ASSERT_TRUE(m_web.Start());
     ASSERT_TRUE(m_web.MainWindow());
