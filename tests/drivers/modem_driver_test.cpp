@@ -416,10 +416,10 @@ protected:
 
 // The driver's own entry points, on an instance of its own for the test's connection.
 struct DriverCalls {
-    HMODULE module = GetModuleHandleA("LKXWSTD.DLL");
     template <typename T>
     T Get(const char* name) const {
-        return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        const HMODULE module = GetModuleHandleA("LKXWSTD.DLL");
+        return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
     }
 };
 
@@ -474,6 +474,165 @@ TEST_F(ModemDriverItems, WritesEveryItemAndTheHostCopiesOnRequest) {
     EXPECT_EQ(ItemText(795), "United Kingdom (44)");
     EXPECT_EQ(ItemText(32), "United Kingdom (44)");
     for (const uint16_t item : {794, 28, 789}) EXPECT_EQ(ItemText(item), "") << item;
+}
+
+}  // namespace
+
+namespace {
+
+// What a window shows, saved for a person to look at when LK_SHOT_DIR names a folder.
+void SaveWindowShot(HWND window, const std::string& name) {
+    // Painted now, children too, so that the screen shows all of it.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    GdiFlush();
+    RECT r{};
+    if (!GetWindowRect(window, &r)) return;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+        SelectObject(memory, old);
+        const auto* p = static_cast<const uint32_t*>(bits);
+        lktest::SaveShot(name, std::vector<uint32_t>(p, p + static_cast<size_t>(width) * height), width, height);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+std::string ControlText(HWND dialog, int id) {
+    char text[256] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// The Telephone Number and callback dialogs, run through the driver's entry points on an
+// instance of their own for the host's connection.
+class ModemDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.device.Loaded());
+        ConfigureModem();
+        // The destination history lives in the session file.
+        ASSERT_EQ(sfInitialize(0, 0, (dir / "dialogs.lks").c_str(), &host.file), SFC_OK);
+        ASSERT_TRUE(host.Open());
+        initialize = driver.Get<CNCTDRV_INITIALIZE>("cnctdrvInitialize");
+        destroy = driver.Get<CNCTDRV_DESTROY>("cnctdrvDestroy");
+        destination = driver.Get<CNCTDRV_ACTION>("cnctdrvDestinationDlg");
+        wait = driver.Get<CNCTDRV_ACTION>("cnctdrvWaitForCallback");
+        kill = driver.Get<CNCTDRV_ACTION>("cnctdrvKillCallback");
+        ASSERT_TRUE(initialize && destroy && destination && wait && kill);
+        ASSERT_EQ(initialize(&data, host.connection), CNCT_OK);
+    }
+    void TearDown() override {
+        if (data) destroy(&data);
+    }
+    lktest::TempDir dir;
+    ModemHost host;
+    DriverCalls driver;
+    CNCTDRV_INITIALIZE initialize = nullptr;
+    CNCTDRV_DESTROY destroy = nullptr;
+    CNCTDRV_ACTION destination = nullptr, wait = nullptr, kill = nullptr;
+    void* data = nullptr;
+};
+
+constexpr int kNumberCombo = 30262, kSaveNumber = 30263;
+
+TEST_F(ModemDialogs, TakesANumberForTheSessionOrForThisConnectOnly) {
+    const struct {
+        bool save;
+        const char* number;
+    } cases[] = {{true, "555-0101"}, {false, "555-0202"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        cnctSetDestination(host.connection, "");
+        cnctSetTempDestination(host.connection, "");
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            EXPECT_EQ(shown.caption, "Telephone Number");
+            SetDlgItemTextA(shown.dialog, kNumberCombo, c.number);
+            CheckDlgButton(shown.dialog, kSaveNumber, c.save ? BST_CHECKED : BST_UNCHECKED);
+            if (c.save) SaveWindowShot(shown.dialog, "modem_number_dialog");
+            return IDOK;
+        });
+        EXPECT_EQ(destination(data), CNCT_OK);
+        watcher.Seen();
+        char stored[CNCT_DESTINATION_SIZE] = {}, temporary[CNCT_DESTINATION_SIZE] = {};
+        cnctQueryDestination(host.connection, stored, sizeof stored);
+        cnctQueryTempDestination(host.connection, temporary, sizeof temporary);
+        EXPECT_STREQ(c.save ? stored : temporary, c.number);
+        EXPECT_STREQ(c.save ? temporary : stored, "");
+        FH_HANDLE history = nullptr;
+        ASSERT_EQ(cnctQueryTempDestFH(host.connection, &history), CNCT_OK);
+        ASSERT_NE(history, nullptr);
+        EXPECT_STREQ(fhGetDefaultString(history), c.number);
+    }
+}
+
+TEST_F(ModemDialogs, StaysOpenForAnEmptyNumberAndCancels) {
+    for (const char* text : {"", "   "}) {
+        SCOPED_TRACE(std::string("'") + text + "'");
+        bool stayed = false;
+        std::string left;
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            SetDlgItemTextA(shown.dialog, kNumberCombo, text);
+            SendMessageA(shown.dialog, WM_COMMAND, IDOK, 0);
+            stayed = IsWindowVisible(shown.dialog) != FALSE;
+            left = ControlText(shown.dialog, kNumberCombo);
+            return IDCANCEL;
+        });
+        EXPECT_EQ(destination(data), CNCT_ERR_CANCELLED);
+        watcher.Seen();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(left, "");
+    }
+}
+
+TEST_F(ModemDialogs, CallbackDialogEndsByKillOrByCancelWhichHangsUp) {
+    EXPECT_EQ(kill(data), CNCT_OK);  // no dialog: nothing to do
+
+    static CNCTDRV_ACTION s_kill;
+    static void* s_data;
+    static bool s_survived;
+    s_kill = kill;
+    s_data = data;
+    s_survived = false;
+    // The dialog manager's own WM_USER does not end it; the driver's kill does.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (HWND dialog = lktest::FindOwnDialog()) {
+            SendMessageA(dialog, WM_USER, 0, 0);
+            s_survived = IsWindowVisible(dialog) != FALSE;
+        }
+        s_kill(s_data);
+    });
+    ASSERT_NE(timer, 0u);
+    EXPECT_EQ(wait(data), CNCT_OK);
+    EXPECT_TRUE(s_survived);
+    EXPECT_EQ(lktest::FindOwnDialog(), nullptr);
+
+    host.window.clear();
+    lktest::Watcher watcher([&](const lktest::Shown& shown) {
+        EXPECT_EQ(shown.caption, "Callback");
+        EXPECT_EQ(shown.buttons.count(IDCANCEL) ? shown.buttons.at(IDCANCEL) : "", "Cancel");
+        SaveWindowShot(shown.dialog, "modem_callback_dialog");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(wait(data), CNCT_OK);
+    watcher.Seen();
+    // Cancel hangs the line up, which reports itself in the connect window.
+    host.RunUntil([&] { return host.Saw(kWmStatus, 30272); }, 3000);
+    EXPECT_TRUE(host.Saw(kWmStatus, 30272));
+    EXPECT_EQ(host.Status(), CNCT_STATUS_IDLE);
 }
 
 }  // namespace
