@@ -43,6 +43,7 @@ constexpr size_t kNameChars = kNameSize - 1;
 constexpr size_t kTextSize = 80;
 constexpr size_t kInitStringChars = 60;
 constexpr size_t kDestinationChars = 265;
+constexpr uint32_t kDefaultAttempts = 20;
 constexpr uint32_t kRequestData = 12;  // the settings block's place in a connection request
 
 // Telephony settings of the selected modem.
@@ -917,6 +918,9 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
             uint32_t attempts = 0;
             if (cnctQueryTemporaryAttempts(instance->Connection(), &attempts) != CNCT_OK || attempts == 0)
                 attempts = instance->settings.attempts;
+            // No attempts stored means the default the dial uses; in a split session only the
+            // port server's copy was told so.
+            if (attempts == 0) attempts = kDefaultAttempts;
             SetItemFormatted(window, IDC_ATTEMPT, IDS_ATTEMPT_OF, static_cast<int>(attempt),
                              static_cast<int>(attempts));
             return 0;

@@ -23,7 +23,7 @@
 #include "lkxwstd.h"
 #include "scripted_modem.h"
 #include "temp_dir.h"
-#include "window_shot.h"
+#include "screen_shot.h"
 
 namespace {
 
@@ -480,36 +480,6 @@ TEST_F(ModemDriverItems, WritesEveryItemAndTheHostCopiesOnRequest) {
 
 namespace {
 
-// What a window shows, saved for a person to look at when LK_SHOT_DIR names a folder.
-void SaveWindowShot(HWND window, const std::string& name) {
-    // Painted now, children too, so that the screen shows all of it.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    GdiFlush();
-    RECT r{};
-    if (!GetWindowRect(window, &r)) return;
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-        SelectObject(memory, old);
-        const auto* p = static_cast<const uint32_t*>(bits);
-        lktest::SaveShot(name, std::vector<uint32_t>(p, p + static_cast<size_t>(width) * height), width, height);
-    }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
-
 std::string ControlText(HWND dialog, int id) {
     char text[256] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
@@ -561,7 +531,7 @@ TEST_F(ModemDialogs, TakesANumberForTheSessionOrForThisConnectOnly) {
             EXPECT_EQ(shown.caption, "Telephone Number");
             SetDlgItemTextA(shown.dialog, kNumberCombo, c.number);
             CheckDlgButton(shown.dialog, kSaveNumber, c.save ? BST_CHECKED : BST_UNCHECKED);
-            if (c.save) SaveWindowShot(shown.dialog, "modem_number_dialog");
+            if (c.save) lktest::SaveScreenShot(shown.dialog, "modem_number_dialog");
             return IDOK;
         });
         EXPECT_EQ(destination(data), CNCT_OK);
@@ -624,7 +594,7 @@ TEST_F(ModemDialogs, CallbackDialogEndsByKillOrByCancelWhichHangsUp) {
     lktest::Watcher watcher([&](const lktest::Shown& shown) {
         EXPECT_EQ(shown.caption, "Callback");
         EXPECT_EQ(shown.buttons.count(IDCANCEL) ? shown.buttons.at(IDCANCEL) : "", "Cancel");
-        SaveWindowShot(shown.dialog, "modem_callback_dialog");
+        lktest::SaveScreenShot(shown.dialog, "modem_callback_dialog");
         return IDCANCEL;
     });
     EXPECT_EQ(wait(data), CNCT_OK);
