@@ -101,8 +101,7 @@ public:
     ModemHost& operator=(const ModemHost&) = delete;
 
     // The port on the scripted device and the modem driver bound to the configured modem.
-    bool Open(const std::string& session_file = {}) {
-        if (!session_file.empty() && sfInitialize(0, 0, session_file.c_str(), &file) != SFC_OK) return false;
+    bool Open(const char* device_name = kModemTag) {
         session.settings = file;
         if (ComCreateHandle(&session, 0, &com) != kComOk) return false;
         session.com_handle = com;
@@ -115,7 +114,7 @@ public:
         CLoopInitialize(loop);
         device.Set("dsr", 1);
         device.Set("dtr", 1);
-        if (cnctSetDeviceModule(connection, kModemTag, "LKXWSTD") != CNCT_OK) return false;
+        if (cnctSetDeviceModule(connection, device_name, "LKXWSTD") != CNCT_OK) return false;
         // The manager keeps some of the same items; it reads them as the terminal program has it do.
         return !file || cnctReadSystemFile(connection) == CNCT_OK;
     }
@@ -379,6 +378,31 @@ TEST_F(ModemDriver, AnswersAfterTheRingsAndHangsUpWithCarrier) {
         host.modem.script.log.begin() + static_cast<std::ptrdiff_t>(hang_up_from),
         host.modem.script.log.end());
     EXPECT_THAT(hang_up, ElementsAre("<DTR low>", "+++", "ATH0", "ATS0=0", "<DTR high>"));
+    EXPECT_EQ(host.Status(), CNCT_STATUS_IDLE);
+}
+
+TEST(ModemDriverDirect, ACableConnectsWithoutModemCommandsAndNeedsNoNumber) {
+    ModemHost host;
+    ASSERT_TRUE(host.device.Loaded());
+    CModemData cable;
+    cable.Name = "Direct cable";
+    cable.ModemTag = MODEM_DIRECT_DEVICE;
+    cable.SetDevType(kModemDeviceSerial);
+    duSetModemCount(1);
+    duWriteModem(0, &cable);
+    ASSERT_TRUE(host.Open(MODEM_DIRECT_DEVICE));
+    char number[8] = "x";
+    EXPECT_EQ(cnctQueryDestination(host.connection, number, sizeof number), CNCT_NO_DESTINATION);
+    EXPECT_STREQ(number, " ");
+
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    EXPECT_TRUE(host.PortOpen());
+    ASSERT_EQ(cnctDisconnect(host.connection, 0), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return !host.PortOpen(); }));
+    host.RunFor(300);
+    // DTR is dropped and raised again; the modem hears nothing at all.
+    EXPECT_THAT(host.modem.script.log, ElementsAre("<DTR low>", "<DTR high>"));
     EXPECT_EQ(host.Status(), CNCT_STATUS_IDLE);
 }
 
