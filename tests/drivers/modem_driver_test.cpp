@@ -371,9 +371,14 @@ TEST_F(ModemDriver, AnswersAfterTheRingsAndHangsUpWithCarrier) {
     const auto since = host.NoticesSince(before);
     EXPECT_NE(std::find(since.begin(), since.end(), 30022u), since.end());
 
+    // The carrier that goes with "ATH0" is the hang-up's own: it keeps the flags it was given.
     const size_t hang_up_from = host.modem.script.log.size();
-    ASSERT_EQ(cnctDisconnect(host.connection, 0), CNCT_OK);
+    const size_t notices_from = host.notices.size();
+    ASSERT_EQ(cnctDisconnect(host.connection, CNCT_DISCONNECT_CLOSE_SESSION), CNCT_OK);
     ASSERT_TRUE(host.RunUntil([&] { return !host.PortOpen(); }, 20000));
+    host.RunFor(300);
+    const auto closing = host.NoticesSince(notices_from);
+    EXPECT_NE(std::find(closing.begin(), closing.end(), 30017u), closing.end());
     const std::vector<std::string> hang_up(
         host.modem.script.log.begin() + static_cast<std::ptrdiff_t>(hang_up_from),
         host.modem.script.log.end());
