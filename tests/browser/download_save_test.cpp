@@ -90,9 +90,8 @@ TEST_F(DownloadSave, DeviceNameIsSavedAsAnOrdinaryFile) {
     EXPECT_TRUE(web.Close());
 }
 
-// Disabled: data that arrives while the question is up is delivered out of order, so the file comes
-// out short; the transfer must not read while its destination is being chosen.
-TEST_F(DownloadSave, DISABLED_OverwriteQuestionYesReplacesTheFile) {
+// The question is up while the rest of the reply arrives: all of it still reaches the file, in order.
+TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
     BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 1);
     const std::string path = InFolder("x.zip");
     WriteBytes(path, "older");
