@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/docview.h"
 
@@ -48,6 +49,8 @@ public:
 private:
     LRESULT OnCreate(WPARAM, LPARAM);
     LRESULT OnDestroy(WPARAM, LPARAM);
+    LRESULT OnCloseMsg(WPARAM, LPARAM);
+    LRESULT OnActivateMsg(WPARAM, LPARAM);
     LRESULT OnSize(WPARAM, LPARAM);
     LRESULT OnWinIniChange(WPARAM, LPARAM);
     LRESULT OnSysColorChange(WPARAM, LPARAM);
@@ -60,12 +63,14 @@ private:
     void OnOpen();
     void OnDelete();
     void OnRename();
-    bool OnEndLabelEdit(const NMLVDISPINFOA& info);
+    // The handler sets the label itself; false refuses the control's own update.
+    bool OnEndLabelEdit(int row, const char* typed);
     void OnBeginDrag();
     void ShowContextMenu(POINT screen);
-    void RemoveGoneRows();
     void RefreshRows();
-    int FindRowOfPath(const std::string& path) const;
+    // Removes the rows whose flag says their file is gone, from the last to the first.
+    void RemoveGoneRows(const std::vector<int>& rows, const std::vector<bool>& gone);
+    std::vector<std::string> PathsOf(const std::vector<int>& rows) const;
 
     std::string m_strClassName;
     std::unique_ptr<CReportListCtrl> m_pList;
