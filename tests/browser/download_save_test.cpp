@@ -53,6 +53,8 @@ protected:
         m_folder = *folder;
         ::CreateDirectoryA(m_folder.c_str(), nullptr);
         BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+        // Program files would be checked, and the library has no engine: its box would wait.
+        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
     }
     std::string InFolder(const std::string& name) const { return m_folder + "\\" + name; }
 
