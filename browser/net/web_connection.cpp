@@ -13,8 +13,10 @@ CWebConnection::CWebConnection() : m_gulp(kGulpSize) {
 }
 
 void CWebConnection::Close() {
+    // A delivery still on the stack sees the new count and stops; the next connection starts
+    // with nothing held back.
     ++m_nConnection;
-    m_bReadPending = m_bDrainPending = false;
+    m_bDelivering = m_bReadPending = m_bDrainPending = false;
     CSslSocket::Close();
 }
 

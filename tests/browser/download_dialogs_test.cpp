@@ -272,6 +272,7 @@ struct ScanCase {
     const char* answer;   // LK_SCAN_ANSWER
     const char* boxText;  // in the result box; null: no box
     bool opened;
+    UINT historyMark;  // the overlay of the file's history row
 };
 class DownloadScanAnswers : public DownloadScan, public ::testing::WithParamInterface<ScanCase> {};
 
@@ -297,21 +298,21 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
     EXPECT_TRUE(WaitFor([&] { return !web.FindDialog(kSavingCaption) && !web.FindDialog(kVirusCaption); },
                         kTimeoutMs));
     EXPECT_EQ(ReadBytes(path), body);
-    if (c.opened) {
-        EXPECT_TRUE(WaitFor([&] { return Launched(); }, kTimeoutMs));
-    } else {
-        // The history row comes after the decision about opening it.
-        EXPECT_TRUE(WaitFor([&] { return HistoryList(web) != nullptr; }, kTimeoutMs));
-        EXPECT_FALSE(Launched());
-    }
+    HWND list = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
+    EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(c.historyMark));
+    // The file is opened, if at all, right after its history row is added.
+    EXPECT_EQ(WaitFor([&] { return Launched(); }, c.opened ? kTimeoutMs : 1000), c.opened);
     EXPECT_TRUE(web.Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, DownloadScanAnswers,
-                         ::testing::Values(ScanCase{"Clean", "0", nullptr, true},
-                                           ScanCase{"Infected", "1:Test.Virus", "Test.Virus", false},
-                                           ScanCase{"InfectedWithoutAName", "1", "contains the virus", false},
-                                           ScanCase{"NotChecked", "2", "could not be checked", false}),
+                         ::testing::Values(ScanCase{"Clean", "0", nullptr, true, 0},
+                                           ScanCase{"Infected", "1:Test.Virus", "Test.Virus", false, 2},
+                                           ScanCase{"InfectedWithoutAName", "1", "contains the virus", false,
+                                                    2},
+                                           ScanCase{"NotChecked", "2", "could not be checked", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadScan, ServerNameWithTrailingDotIsSavedAndScannedUnderItsRealName) {
@@ -378,6 +379,26 @@ TEST_F(DownloadDialogs, StandInAntivirusLibraryNeverCallsAFileClean) {
     BrowserProcess::PressButton(box, IDOK);
     EXPECT_TRUE(WaitFor([&] { return HistoryList(web) != nullptr; }, kTimeoutMs));
     EXPECT_FALSE(Launched());
+    EXPECT_TRUE(web.Close());
+}
+
+// With "NotifyRestoreApp" the end of the only download brings a minimized main window back.
+TEST_F(DownloadDialogs, LastDownloadRestoresTheMainWindow) {
+    BrowserRegistry::SetInt(kGeneral, "NotifyAfterEach", 0);
+    BrowserRegistry::SetInt(kGeneral, "NotifyRestoreApp", 1);
+    BrowserRegistry::SetInt(kGeneral, "AutoLaunchDownload", 0);
+    const std::string body = Body();
+    HeldHttpServer server(body, 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.zip")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(web.WaitForDialog(kSavingCaption, kTimeoutMs));
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(main) != FALSE; }, kTimeoutMs));
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
 
