@@ -131,8 +131,6 @@ std::string Text(const char* text) {
 // Above this announced length the dialog counts in kilobytes.
 constexpr int kLargestByteCount = 99999;
 constexpr std::uint32_t kBytesPerKilo = 1024;
-// The dialog moves at most this often; its last figure is always shown.
-constexpr DWORD kProgressStepMs = 100;
 
 bool FileExists(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -392,18 +390,13 @@ void CHttpTransfer::SetStatus(int state, bool force) {
 }
 
 void CHttpTransfer::ShowSaveProgress() {
-    const DWORD now = ::GetTickCount();
-    const bool last = m_buffer.Size() >= static_cast<std::size_t>(m_nBodyOffset) + m_nContentLength;
-    if (!last && m_nLastProgressTick != 0 && now - m_nLastProgressTick < kProgressStepMs) return;
-    m_nLastProgressTick = now;
     std::uint32_t position = static_cast<std::uint32_t>(m_buffer.Size());
     if (m_bKiloUnit) position /= kBytesPerKilo;
-    m_pSaveDialog->SetPosition(position);
+    m_pSaveDialog->SetPositionSoon(position);
 }
 
 void CHttpTransfer::OpenSaveDialog(UINT caption) {
     m_pSaveDialog.reset(new CSaveProgressDialog(this, TransferText(caption), m_strFilePath));
-    m_nLastProgressTick = 0;
     m_bKiloUnit = m_nContentLength > kLargestByteCount;
     if (m_bKiloUnit) {
         m_pSaveDialog->SetUnitText(TransferText(kStrKiloBytes));

@@ -201,7 +201,6 @@ private:
     bool m_bHasSaveDialog = false;  // the destination is chosen and the download not yet ended
     std::unique_ptr<CSaveProgressDialog, CSaveDialogCloser> m_pSaveDialog;
     bool m_bKiloUnit = false;
-    DWORD m_nLastProgressTick = 0;
     CImageViewChannel m_channel;
     COLORREF m_background = RGB(255, 255, 255);
     std::unique_ptr<CContentViewer> m_pViewer;

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "core/transfer_figures.h"
-#include "locale_format.h"
 #include "net/transfer.h"
 #include "registry_key.h"
 #include "respack_ids.h"
@@ -25,17 +24,14 @@ constexpr UINT kFirstFrame = 0;
 constexpr UINT kLastFrame = 0xFFFF;
 constexpr UINT kRepeatForever = static_cast<UINT>(-1);
 constexpr char kBytesUnit[] = "bytes";
+constexpr UINT_PTR kPositionTimer = 1;
+constexpr DWORD kPositionStepMs = 100;
 
 std::uint32_t g_nLastTimeRemaining = 0;
 
 int GeneralValue(const char* name) {
     CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
     return general.GetInt(name);
-}
-
-std::string LocaleNumber(std::uint64_t value) {
-    CLocaleFormat format;
-    return format.FormatNumber(value);
 }
 
 std::string Format(UINT id, const std::string& first, const std::string& second = {},
@@ -65,6 +61,7 @@ CTransferDialog::CTransferDialog(UINT animationId, const std::string& item, cons
     ::InitCommonControlsEx(&controls);
     m_messages.On(WM_CLOSE, this, &CTransferDialog::OnClose);
     m_messages.On(WM_SIZE, this, &CTransferDialog::OnSize);
+    m_messages.On(WM_TIMER, this, &CTransferDialog::OnTimer);
     const bool own = templateId != 0;
     Create(own ? templateId : IDD_TRANSFER_PROGRESS, owner, own ? ::GetModuleHandleA(nullptr) : ResInst);
     SetUnitText(unit);
@@ -151,10 +148,11 @@ void CTransferDialog::SetPosition(std::uint32_t position) {
     }
     m_nPosition = position;
     if (m_nTotal == 0) {
-        m_strBytes = Format(IDS_TRANSFER_COUNT, LocaleNumber(position), m_strUnit);
+        m_strBytes = Format(IDS_TRANSFER_COUNT, m_locale.FormatNumber(position), m_strUnit);
         ::ShowWindow(m_hProgress, SW_HIDE);
     } else {
-        m_strBytes = Format(IDS_TRANSFER_COUNT_OF, LocaleNumber(position), LocaleNumber(m_nTotal), m_strUnit);
+        m_strBytes = Format(IDS_TRANSFER_COUNT_OF, m_locale.FormatNumber(position),
+                            m_locale.FormatNumber(m_nTotal), m_strUnit);
         m_nPercent = transfer::PercentOf(position, m_nTotal);
         if (!::IsWindowVisible(m_hProgress)) ::ShowWindow(m_hProgress, SW_SHOW);
         ::SendMessageA(m_hProgress, PBM_SETPOS, m_nPercent, 0);
@@ -162,6 +160,28 @@ void CTransferDialog::SetPosition(std::uint32_t position) {
     }
     if (m_bMinimized) UpdateTitle();
     ShowTexts();
+}
+
+void CTransferDialog::SetPositionSoon(std::uint32_t position) {
+    m_nLaterPosition = position;
+    if (m_bPositionTimer) return;
+    const DWORD now = ::GetTickCount();
+    if (now - m_nShownTick >= kPositionStepMs) {
+        m_nShownTick = now;
+        SetPosition(position);
+        return;
+    }
+    m_bPositionTimer = ::SetTimer(m_hWnd, kPositionTimer, kPositionStepMs, nullptr) != 0;
+    if (!m_bPositionTimer) SetPosition(position);
+}
+
+LRESULT CTransferDialog::OnTimer(WPARAM id, LPARAM) {
+    if (id != kPositionTimer) return Default();
+    ::KillTimer(m_hWnd, kPositionTimer);
+    m_bPositionTimer = false;
+    m_nShownTick = ::GetTickCount();
+    SetPosition(m_nLaterPosition);
+    return 0;
 }
 
 void CTransferDialog::UpdateEstimate() {
@@ -182,7 +202,7 @@ void CTransferDialog::UpdateEstimate() {
             m_strTimeLeft = Format(IDS_TRANSFER_SECONDS, std::to_string(seconds));
             break;
         case transfer::EstimateForm::Minutes:
-            m_strTimeLeft = Format(IDS_TRANSFER_MINUTES, LocaleNumber(seconds / 60));
+            m_strTimeLeft = Format(IDS_TRANSFER_MINUTES, m_locale.FormatNumber(seconds / 60));
             break;
     }
 }

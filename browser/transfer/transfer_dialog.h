@@ -11,6 +11,7 @@
 #include "core/transfer_figures.h"
 #include "dialog_kit.h"
 #include "framework/dialog.h"
+#include "locale_format.h"
 
 class CHttpTransfer;
 
@@ -30,6 +31,9 @@ public:
     void SetTargetPath(const std::string& path);
     void SetTotal(std::uint32_t total);
     void SetPosition(std::uint32_t position);
+    // The same, at most ten times a second: a later figure waits for a timer, so the last one
+    // is always shown.
+    void SetPositionSoon(std::uint32_t position);
     void SetCancelCallback(void* context, CancelFunction function) {
         m_pCancelContext = context;
         m_pfnCancel = function;
@@ -59,6 +63,7 @@ protected:
 private:
     LRESULT OnClose(WPARAM, LPARAM);
     LRESULT OnSize(WPARAM, LPARAM);
+    LRESULT OnTimer(WPARAM, LPARAM);
     void ResetProgress();
     void UpdateEstimate();
     void UpdateTitle();
@@ -91,6 +96,10 @@ private:
     std::string m_strMinimizedCaption;
     std::uint32_t m_nPercent = 0;
     transfer::ScanResult m_lastScan = transfer::ScanResult::Clean;
+    std::uint32_t m_nLaterPosition = 0;
+    bool m_bPositionTimer = false;
+    DWORD m_nShownTick = 0;
+    CLocaleFormat m_locale;
 };
 
 // The dialog of one download to disk, reporting on its transfer.
