@@ -6,13 +6,14 @@
 #include "base_app.h"
 #include "disk_cache.h"
 #include "file_prompts.h"
-#include "forthcoming.h"
 #include "http_date.h"
 #include "net_dialogs.h"
 #include "net_services.h"
 #include "path_names.h"
 #include "render/content_viewer.h"
 #include "toolbars/tool_bar_array.h"
+#include "transfer/transfer_dialog.h"
+#include "transfer/transfer_notify.h"
 #include "utilities.h"
 #include "viewer_factory.h"
 #include "registry_key.h"
@@ -45,6 +46,9 @@ enum TransferString : UINT {
     kStrSubmitting = 162,
     kStrRequesting = 163,
     kStrDone = 164,
+    kStrSaving = 165,
+    kStrRetrieving = 166,
+    kStrKiloBytes = 167,
     kStrSaveToDisk = 61191,
     kStrAlreadyDownloading = 61455,
     kStrInsecureReceive = 61456,
@@ -68,6 +72,9 @@ constexpr StringText kTexts[] = {
     {kStrSubmitting, "Submitting query"},
     {kStrRequesting, "Requesting page"},
     {kStrDone, " "},
+    {kStrSaving, "Saving..."},
+    {kStrRetrieving, "Retrieving to activate..."},
+    {kStrKiloBytes, "KB"},
     {kStrSaveToDisk, "Save To Disk"},
     {kStrAlreadyDownloading, "This item is already being downloaded.  Do you want to download it again?"},
     {kStrInsecureReceive, "The data you are receiving is not secure."},
@@ -120,7 +127,26 @@ bool IsFileUrl(const CUrl& url) {
 std::string Text(const char* text) {
     return text ? text : "";
 }
+
+// Above this announced length the dialog counts in kilobytes.
+constexpr int kLargestByteCount = 99999;
+constexpr std::uint32_t kBytesPerKilo = 1024;
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 }  // namespace
+
+void CSaveDialogCloser::operator()(CSaveProgressDialog* dialog) const {
+    if (!dialog) return;
+    dialog->ForgetTransfer();
+    if (dialog->m_hWnd) {
+        dialog->DestroyWindow();
+    } else {
+        delete dialog;
+    }
+}
 
 CHttpTransfer::CHttpTransfer(CUrl* url, BOOL post, const std::string& body, BOOL saveToFile)
     : m_pUrl(url), m_bPost(post != FALSE), m_bSaveToFile(saveToFile != FALSE) {
@@ -169,6 +195,7 @@ void CHttpTransfer::Start(CUrl* url, int mode) {
     ++m_nStartCount;
     m_pUrl = std::move(record);
     m_bRemoveWhenDone = m_bFromCache = m_bNoData = m_bHasSaveDialog = false;
+    m_pSaveDialog.reset();
     m_pViewer.reset();
     m_strLocation.clear();
     m_authState = AuthState::NotAsked;
@@ -256,6 +283,7 @@ bool CHttpTransfer::ReplayFromCache() {
     m_bEndOfData = false;
     CreateViewer();
     if (!busy.Alive()) return true;
+    m_channel.Feed(m_buffer.Data(), m_buffer.Size());
     if (m_pViewer) {
         if (!m_pParent && m_nStartCount >= 2) {
             if (CWebDoc* doc = ActiveDocument()) doc->ActivatePendingPage();
@@ -338,6 +366,7 @@ void CHttpTransfer::Stop() {
 
 void CHttpTransfer::Cleanup() {
     m_bHasSaveDialog = false;
+    m_pSaveDialog.reset();
     m_pViewer.reset();
     Close();
     m_bEndOfData = true;
@@ -353,7 +382,28 @@ void CHttpTransfer::Restart(CUrl* url) {
 
 void CHttpTransfer::SetStatus(int state, bool force) {
     m_nState = state;
+    if (m_pSaveDialog && m_nContentLength > 0) {
+        ShowSaveProgress();
+        return;
+    }
     NotifyStatus(force);
+}
+
+void CHttpTransfer::ShowSaveProgress() {
+    std::uint32_t position = static_cast<std::uint32_t>(m_buffer.Size());
+    if (m_bKiloUnit) position /= kBytesPerKilo;
+    m_pSaveDialog->SetPositionSoon(position);
+}
+
+void CHttpTransfer::OpenSaveDialog(UINT caption) {
+    m_pSaveDialog.reset(new CSaveProgressDialog(this, TransferText(caption), m_strFilePath));
+    m_bKiloUnit = m_nContentLength > kLargestByteCount;
+    if (m_bKiloUnit) {
+        m_pSaveDialog->SetUnitText(TransferText(kStrKiloBytes));
+        m_pSaveDialog->SetTotal(static_cast<std::uint32_t>(m_nContentLength) / kBytesPerKilo);
+    } else {
+        m_pSaveDialog->SetTotal(static_cast<std::uint32_t>(m_nContentLength));
+    }
 }
 
 void CHttpTransfer::NotifyStatus(bool force) {
@@ -500,6 +550,11 @@ void CHttpTransfer::OnData(const char* block, int length) {
         const int starts = m_nStartCount;
         ParseHeaders();
         if (!busy.Alive() || m_nStartCount != starts) return;
+        // The body so far goes to the picture program once the download knows its destination.
+        if (m_bHeadersDone && m_channel.IsOpen() && m_buffer.Size() > static_cast<std::size_t>(m_nBodyOffset))
+            m_channel.Feed(m_buffer.Data() + m_nBodyOffset, m_buffer.Size() - m_nBodyOffset);
+    } else {
+        m_channel.Feed(block, static_cast<std::size_t>(length));
     }
     if (m_pViewer) m_pViewer->OnData();
     if (!busy.Alive()) return;
@@ -664,7 +719,13 @@ void CHttpTransfer::CreateViewer() {
             }
             m_strFilePath = chosen;
             m_bHasSaveDialog = true;
-            if (m_bEndOfData) LaunchHelper(m_bCutOff);
+            m_channel.Open(m_strFilePath);
+            OpenSaveDialog(kStrSaving);
+            if (m_bEndOfData) {
+                if (m_buffer.Size() > static_cast<std::size_t>(m_nBodyOffset))
+                    m_channel.Feed(m_buffer.Data() + m_nBodyOffset, m_buffer.Size() - m_nBodyOffset);
+                LaunchHelper(m_bCutOff);
+            }
             return;
         }
         case ViewerChoice::HelperDownload: {
@@ -675,6 +736,7 @@ void CHttpTransfer::CreateViewer() {
             const std::string name = MakeValidFileName(DownloadFileName(Text(m_pUrl->GetText())));
             m_strFilePath = UniqueTempPath(name);
             m_bHasSaveDialog = true;
+            OpenSaveDialog(kStrRetrieving);
             return;
         }
     }
@@ -701,29 +763,60 @@ std::string CHttpTransfer::UniqueTempPath(const std::string& name) {
     return path;
 }
 
-bool CHttpTransfer::SaveBodyToFile(const std::string& path) {
+bool CHttpTransfer::SaveBodyToFile(const std::string& path, bool replace) {
     if (m_buffer.Size() == 0) return true;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const std::size_t offset = static_cast<std::size_t>(m_nBodyOffset);
-    const std::size_t count = m_buffer.Size() > offset ? m_buffer.Size() - offset : 0;
-    const bool written = std::fwrite(m_buffer.Data() + offset, 1, count, file) == count;
-    return std::fclose(file) == 0 && written;
+    if (!replace && FileExists(path)) return false;
+    const SplitParts parts = SplitPath(path);
+    char partial[MAX_PATH] = {};
+    if (!::GetTempFileNameA(parts.folder.empty() ? "." : parts.folder.c_str(), "dl", 0, partial))
+        return false;
+    std::FILE* file = std::fopen(partial, "wb");
+    bool written = false;
+    if (file) {
+        const std::size_t offset = static_cast<std::size_t>(m_nBodyOffset);
+        const std::size_t count = m_buffer.Size() > offset ? m_buffer.Size() - offset : 0;
+        written = std::fwrite(m_buffer.Data() + offset, 1, count, file) == count;
+        written = std::fclose(file) == 0 && written;
+    }
+    if (written) written = ::MoveFileExA(partial, path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!written) ::DeleteFileA(partial);
+    return written;
+}
+
+void CHttpTransfer::CancelDownload() {
+    BusyScope busy(*this);
+    LaunchHelper(true);
+    if (!busy.Alive()) return;
+    EndOfData();
 }
 
 void CHttpTransfer::LaunchHelper(bool failed) {
     BusyScope busy(*this);
     if (!m_bHasSaveDialog) return;
     m_bHasSaveDialog = false;
-    const bool written = SaveBodyToFile(m_strFilePath);
+    m_channel.Finish();
     const std::int64_t bodyLength = static_cast<std::int64_t>(m_buffer.Size()) - m_nBodyOffset;
-    const bool complete = !failed && written && IsBodyComplete(m_headers.ContentLength(), bodyLength);
-    // No virus scanner reports here yet; a scanner's verdict joins |complete|.
-    const bool infected = false;
+    const bool whole = !failed && IsBodyComplete(m_headers.ContentLength(), bodyLength);
+    // What did not arrive whole never takes the place of a file that was there before.
+    const bool written = SaveBodyToFile(m_strFilePath, whole);
+    const bool complete = whole && written;
+    bool infected = false, unchecked = false;
+    if (m_pSaveDialog) {
+        if (complete) {
+            infected = m_pSaveDialog->ScanFile(m_strFilePath);
+            unchecked = m_pSaveDialog->LastScanResult() == transfer::ScanResult::Unchecked;
+            // Deleted meanwhile: the destructor closes the dialog.
+            if (!busy.Alive()) return;
+        }
+        CSaveProgressDialog* dialog = m_pSaveDialog.release();
+        dialog->ForgetTransfer();
+        // After its own Cancel the dialog closes itself; any other end closes it here.
+        if (!dialog->IsCancelled()) CSaveDialogCloser()(dialog);
+    }
     CWebDoc* doc = ActiveDocument();
     const int onlyDownload = !doc || doc->DownloadCount() <= 1 ? 1 : 0;
     std::optional<std::string> command;
-    if (complete && !infected && !m_bInlineViewerAllowed && m_bAutoLaunch && !m_bSaveToFile) {
+    if (complete && !infected && !unchecked && !m_bInlineViewerAllowed && m_bAutoLaunch && !m_bSaveToFile) {
         char shortPath[MAX_PATH] = {};
         const DWORD got = ::GetShortPathNameA(m_strFilePath.c_str(), shortPath, sizeof shortPath);
         const std::string argument = got > 0 && got < sizeof shortPath ? shortPath : m_strFilePath;
@@ -735,7 +828,8 @@ void CHttpTransfer::LaunchHelper(bool failed) {
     if (command) {
         ::WinExec(command->c_str(), SW_SHOWNORMAL);
     } else if (complete) {
-        NotifyTransferComplete(m_strFilePath, 1, 0, infected ? 1 : 0, onlyDownload);
+        NotifyTransferComplete(m_strFilePath, 1, m_channel.IsShowing() ? 1 : 0, infected ? 1 : 0,
+                               onlyDownload, unchecked);
     } else {
         NotifyTransferFailed(m_strFilePath, onlyDownload);
     }

@@ -13,11 +13,18 @@
 
 #include "content_choice.h"
 #include "http_message.h"
+#include "transfer/image_view_channel.h"
 #include "url.h"
 #include "web_connection.h"
 
 class CContentViewer;
 class CWebDoc;
+class CSaveProgressDialog;
+
+// Closes a download's progress dialog; the dialog deletes itself once its window is gone.
+struct CSaveDialogCloser {
+    void operator()(CSaveProgressDialog* dialog) const;
+};
 
 // The process-wide count of the current page's running transfers.
 extern int g_nRunningTransfers;
@@ -75,8 +82,18 @@ public:
     int IsSizeUnknown();
     void OnViewSize();
     int Draw(HDC dc);
-    // Writes the body to |path|; false when the file could not be written whole.
-    bool SaveBodyToFile(const std::string& path);
+    // Writes the body to |path|; false when the file could not be written whole. The bytes go to
+    // a file beside it first, which takes the place of |path| only once it is complete, so a
+    // failed write never spoils a file that was there; |replace| false leaves such a file alone.
+    bool SaveBodyToFile(const std::string& path, bool replace = true);
+    // The user cancelled the download in its progress dialog.
+    void CancelDownload();
+    CSaveProgressDialog* GetSaveDialog() const { return m_pSaveDialog.get(); }
+    // The dialog is being deleted by its own window's end.
+    void ForgetSaveDialog(CSaveProgressDialog* dialog) {
+        if (m_pSaveDialog.get() == dialog) static_cast<void>(m_pSaveDialog.release());
+    }
+    bool IsPictureShowing() const { return m_channel.IsShowing(); }
 
     CUrl* GetUrl() const { return m_pUrl.get(); }
     CContentViewer* GetViewer() const { return m_pViewer.get(); }
@@ -136,6 +153,10 @@ private:
     void Restart(CUrl* url);
     void FailTransfer();
     CWebDoc* ActiveDocument() const;
+    // The dialog of a download whose destination is chosen; |caption| is a program string.
+    void OpenSaveDialog(UINT caption);
+    // Moves the dialog to the received count, in its unit.
+    void ShowSaveProgress();
 
     CHttpHeaderScanner m_headers;
     bool m_bHeadersDone = false;
@@ -176,8 +197,11 @@ private:
     bool m_bRemoveWhenDone = false;
     bool m_bSentCredentials = false;
     bool m_bCutOff = false;
-    bool m_bViewerEnded = false;  // the viewer has been given the end of the data
-    bool m_bHasSaveDialog = false;
+    bool m_bViewerEnded = false;    // the viewer has been given the end of the data
+    bool m_bHasSaveDialog = false;  // the destination is chosen and the download not yet ended
+    std::unique_ptr<CSaveProgressDialog, CSaveDialogCloser> m_pSaveDialog;
+    bool m_bKiloUnit = false;
+    CImageViewChannel m_channel;
     COLORREF m_background = RGB(255, 255, 255);
     std::unique_ptr<CContentViewer> m_pViewer;
 };

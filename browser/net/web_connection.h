@@ -10,6 +10,7 @@ class CWebConnection : public CSslSocket {
 public:
     CWebConnection();
 
+    void Close() override;
     // Reads what the socket has now, in one large gulp, and passes it on in 1024-byte blocks.
     void ReadChunk();
     // After the peer closed: everything still buffered, then the end of data, once.
@@ -24,5 +25,18 @@ protected:
     bool m_bEndOfData = false;
 
 private:
+    // Hands the gulp's first |count| bytes on; false once the object is gone or the connection
+    // was closed or made anew meanwhile.
+    bool Deliver(int count, int connection);
+    // Reads and delivers until the socket has nothing more for now, or until its end.
+    void Pump(bool toEnd);
+
     std::vector<char> m_gulp;
+    // OnData may run a modal loop (the save question, the authorization dialog) that dispatches
+    // socket notices. Reads and the close that arrive meanwhile wait until the block being
+    // delivered has returned, so the bytes stay in order and the end comes after all of them.
+    bool m_bDelivering = false;
+    bool m_bReadPending = false;
+    bool m_bDrainPending = false;
+    int m_nConnection = 0;  // counts closes, so a delivery sees that its connection is gone
 };

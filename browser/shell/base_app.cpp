@@ -16,6 +16,7 @@
 #include "respack_ids.h"
 #include "status_bar/status_bar.h"
 #include "toolbars/tool_bar_array.h"
+#include "transfer/transfer_notify.h"
 #include "site_folio.h"
 #include "utilities.h"
 
@@ -32,6 +33,7 @@ CBaseApp* GetBaseApp() {
 }
 
 CBaseApp::CBaseApp() {
+    ResetFlashTimer();
     m_commands.On(ID_FILE_NEW, this, &CBaseApp::OnFileNewPage);
     m_commands.On(ID_FILE_OPEN, this, &CBaseApp::OnFileOpen);
     m_commands.On(ID_HELP_PRODUCT_TOPICS, this, &CBaseApp::OnHelpTopics);
@@ -183,6 +185,7 @@ int CBaseApp::Run() {
 int CBaseApp::ExitInstance() {
     // An unregistration must not write the profile back.
     if (m_bUnregisterSwitch) return m_nExitCode;
+    KillFlashTimer();
     SslSaveSeed(GetAppKeyPath());
     return CWinApp::ExitInstance();
 }

@@ -11,6 +11,7 @@
 #include "ole_base_doc.h"
 #include "registry_key.h"
 #include "respack_ids.h"
+#include "transfer/transfer_notify.h"
 #include "utilities.h"
 #include "web_view.h"
 

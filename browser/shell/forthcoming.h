@@ -39,8 +39,6 @@ void RunPingDialog(const std::string& host);
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
 #include "render/html_form_controls.h"
-void NotifyTransferComplete(const std::string& text, int a, int b, int c, int d);
-void NotifyTransferFailed(const std::string& text, int value);
 
 // Navigation's neighbours.
 // ftp and gopher URLs: 0 not a valid URL of the scheme, 1 a directory, menu or text item that an

@@ -53,6 +53,8 @@ protected:
         m_folder = *folder;
         ::CreateDirectoryA(m_folder.c_str(), nullptr);
         BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+        // Program files would be checked, and the library has no engine: its box would wait.
+        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
     }
     std::string InFolder(const std::string& name) const { return m_folder + "\\" + name; }
 
@@ -90,9 +92,8 @@ TEST_F(DownloadSave, DeviceNameIsSavedAsAnOrdinaryFile) {
     EXPECT_TRUE(web.Close());
 }
 
-// Disabled: data that arrives while the question is up is delivered out of order, so the file comes
-// out short; the transfer must not read while its destination is being chosen.
-TEST_F(DownloadSave, DISABLED_OverwriteQuestionYesReplacesTheFile) {
+// The question is up while the rest of the reply arrives: all of it still reaches the file, in order.
+TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
     BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 1);
     const std::string path = InFolder("x.zip");
     WriteBytes(path, "older");

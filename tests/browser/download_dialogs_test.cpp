@@ -1,0 +1,436 @@
+// web.exe following a download to disk: the progress dialog while it arrives, the failures that
+// must leave an older file alone and start nothing, the virus check with a scripted antivirus
+// library, and the picture program that is handed the bytes as they come.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "browser_process.h"
+#include "temp_dir.h"
+#include "window_shot.h"
+
+namespace {
+
+using lktest::BrowserProcess;
+using lktest::BrowserRegistry;
+using lktest::WaitFor;
+
+const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
+const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
+constexpr int kTimeoutMs = 20000;
+constexpr int kBodySize = 150000;
+constexpr char kOlder[] = "older";
+constexpr char kSavingCaption[] = "Saving...";
+constexpr char kVirusCaption[] = "Virus Check";
+constexpr int kItemName = 1013, kItemTarget = 1014, kItemBytes = 1015;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+bool Exists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+std::string Body() {
+    std::string bytes(kBodySize, '\0');
+    for (int i = 0; i < kBodySize; ++i) bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
+    return bytes;
+}
+std::string Windows(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+std::string PeerPath(const std::string& name) {
+    return Windows(std::string("Z:") + LK_PEER_DIR) + "\\" + name;
+}
+
+// Serves one file per connection: the head and the first |split| bytes of the body at once, the
+// rest once the test releases it, or never when the reply is to be cut off.
+class HeldHttpServer {
+public:
+    HeldHttpServer(std::string body, std::size_t split, bool cutOff)
+        : m_body(std::move(body)), m_split(split), m_cutOff(cutOff) {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_listener, SOMAXCONN);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~HeldHttpServer() {
+        Release();
+        ::closesocket(m_listener);
+        m_thread.join();
+        ::WSACleanup();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            SOCKET client = ::accept(m_listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET) return;
+            std::string request;
+            char block[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const int got = ::recv(client, block, sizeof block, 0);
+                if (got <= 0) break;
+                request.append(block, static_cast<std::size_t>(got));
+            }
+            const std::string head =
+                "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                std::to_string(m_body.size()) + "\r\n\r\n";
+            SendAll(client, head + m_body.substr(0, m_split));
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_released; });
+            }
+            if (!m_cutOff) SendAll(client, m_body.substr(m_split));
+            ::shutdown(client, SD_SEND);
+            ::closesocket(client);
+        }
+    }
+    static void SendAll(SOCKET client, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const int n = ::send(client, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::string m_body;
+    std::size_t m_split;
+    bool m_cutOff;
+    SOCKET m_listener = INVALID_SOCKET;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
+void SetClassesValue(const std::string& key, const std::string& value) {
+    ::RegSetKeyValueA(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                      static_cast<DWORD>(value.size() + 1));
+}
+
+// The top-level window of the process that holds a list view: the transfer history.
+HWND HistoryList(const BrowserProcess& web) {
+    for (HWND window : web.TopWindows()) {
+        if (HWND list = ::FindWindowExA(window, nullptr, "SysListView32", nullptr)) return list;
+    }
+    return nullptr;
+}
+
+class DownloadDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
+        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
+        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
+        BrowserProcess first;
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(first.MainWindow());
+        EXPECT_TRUE(first.Close());
+        const auto folder = BrowserRegistry::GetString(kGeneral, "DownloadPath");
+        ASSERT_TRUE(folder && !folder->empty());
+        m_folder = *folder;
+        ::CreateDirectoryA(m_folder.c_str(), nullptr);
+        BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+        BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 0);
+        BrowserRegistry::SetInt(kGeneral, "MinimizeTransferDialog", 0);
+        BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
+        BrowserRegistry::SetInt(kGeneral, "DisplayTransferHistory", 1);
+        BrowserRegistry::SetInt(kGeneral, "AutoLaunchDownload", 1);
+        // Files of this type open in the launch probe, which writes down that it was started.
+        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
+        SetClassesValue(".dat", "LkTestDownload");
+        SetClassesValue("LkTestDownload\\shell\\open\\command",
+                        "\"" + PeerPath("launch_probe.exe") + "\" \"%1\"");
+        ::SetEnvironmentVariableA("LK_PROBE_OUT", (m_temp / "launched.txt").c_str());
+    }
+    std::string InFolder(const std::string& name) const { return m_folder + "\\" + name; }
+    bool Launched() const { return Exists(m_temp / "launched.txt"); }
+
+    lktest::TempDir m_temp;
+    std::string m_folder;
+};
+
+TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
+    const std::string body = Body();
+    HeldHttpServer server(body, 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.zip")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND dialog = web.WaitForDialog(kSavingCaption, kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemName)), "X.ZIP");
+    const std::string folderName = m_folder.substr(m_folder.find_last_of('\\') + 1);
+    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemTarget)), "To: " + folderName);
+    // 150000 bytes are announced: the dialog counts kilobytes of 146.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string count = lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
+            return count.find(" of 146 KB") != std::string::npos && count.rfind("0 of", 0) != 0;
+        },
+        kTimeoutMs))
+        << lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(dialog, width, height);
+    lktest::SaveShot("download_progress", pixels, width, height);
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
+struct FailureCase {
+    const char* name;
+    bool cutOff;
+    bool cancel;
+};
+class DownloadFailures : public DownloadDialogs, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
+    const FailureCase& c = GetParam();
+    const std::string path = InFolder("x.dat");
+    WriteBytes(path, kOlder);
+    HeldHttpServer server(Body(), 60000, c.cutOff);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.dat")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND dialog = web.WaitForDialog(kSavingCaption, kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    if (c.cancel) {
+        BrowserProcess::PressButton(dialog, IDCANCEL);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    }
+    server.Release();
+    // The history lists the file as a transfer that did not complete.
+    HWND list = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
+    EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(1));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    EXPECT_EQ(ReadBytes(path), kOlder);
+    EXPECT_FALSE(Launched());
+    EXPECT_TRUE(web.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DownloadFailures,
+                         ::testing::Values(FailureCase{"CutOffBody", true, false},
+                                           FailureCase{"Cancel", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// web.exe beside a scripted antivirus library, which answers as LK_SCAN_ANSWER says.
+class DownloadScan : public DownloadDialogs {
+protected:
+    void SetUp() override {
+        DownloadDialogs::SetUp();
+        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 1);
+        for (const char* file : {"web.exe", "RESPACK.dll"}) {
+            ASSERT_TRUE(::CopyFileA((std::string(LK_BIN_DIR) + "\\" + file).c_str(),
+                                    (m_program / file).c_str(), FALSE));
+        }
+        ASSERT_TRUE(
+            ::CopyFileA(PeerPath("scan_script.dll").c_str(), (m_program / "N32OEM.dll").c_str(), FALSE));
+        ::SetEnvironmentVariableA("LK_SCAN_LOG", (m_temp / "scanned.txt").c_str());
+    }
+    bool Start(BrowserProcess& web, const std::string& url) { return web.Start(url, m_program / "web.exe"); }
+
+    lktest::TempDir m_program;
+};
+
+struct ScanCase {
+    const char* name;
+    const char* answer;   // LK_SCAN_ANSWER
+    const char* boxText;  // in the result box; null: no box
+    bool opened;
+    UINT historyMark;  // the overlay of the file's history row
+};
+class DownloadScanAnswers : public DownloadScan, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
+    const ScanCase& c = GetParam();
+    ::SetEnvironmentVariableA("LK_SCAN_ANSWER", c.answer);
+    const std::string body = Body();
+    HeldHttpServer server(body, body.size(), false);
+    server.Release();
+    BrowserProcess web;
+    ASSERT_TRUE(Start(web, server.Url("/x.dat")));
+    ASSERT_TRUE(web.MainWindow());
+    const std::string path = InFolder("x.dat");
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(m_temp / "scanned.txt") == path + "\n"; }, kTimeoutMs))
+        << ReadBytes(m_temp / "scanned.txt");
+    if (c.boxText) {
+        HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
+        ASSERT_TRUE(box);
+        EXPECT_NE(BrowserProcess::DialogText(box).find(c.boxText), std::string::npos)
+            << BrowserProcess::DialogText(box);
+        BrowserProcess::PressButton(box, IDOK);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !web.FindDialog(kSavingCaption) && !web.FindDialog(kVirusCaption); },
+                        kTimeoutMs));
+    EXPECT_EQ(ReadBytes(path), body);
+    HWND list = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
+    EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(c.historyMark));
+    // The file is opened, if at all, right after its history row is added.
+    EXPECT_EQ(WaitFor([&] { return Launched(); }, c.opened ? kTimeoutMs : 1000), c.opened);
+    EXPECT_TRUE(web.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DownloadScanAnswers,
+                         ::testing::Values(ScanCase{"Clean", "0", nullptr, true, 0},
+                                           ScanCase{"Infected", "1:Test.Virus", "Test.Virus", false, 2},
+                                           ScanCase{"InfectedWithoutAName", "1", "contains the virus", false,
+                                                    2},
+                                           ScanCase{"NotChecked", "2", "could not be checked", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadScan, ServerNameWithTrailingDotIsSavedAndScannedUnderItsRealName) {
+    ::SetEnvironmentVariableA("LK_SCAN_ANSWER", "2");
+    HeldHttpServer server(Body(), kBodySize, false);
+    server.Release();
+    BrowserProcess web;
+    ASSERT_TRUE(Start(web, server.Url("/x.exe.")));
+    ASSERT_TRUE(web.MainWindow());
+    EXPECT_TRUE(
+        WaitFor([&] { return ReadBytes(m_temp / "scanned.txt") == InFolder("x.exe") + "\n"; }, kTimeoutMs))
+        << ReadBytes(m_temp / "scanned.txt");
+    HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
+    ASSERT_TRUE(box);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !web.FindDialog(kSavingCaption); }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
+// The frame closes while the check's box is up: the dialog and its transfer outlive the check,
+// and the program ends once the box is answered.
+TEST_F(DownloadScan, ClosingTheWindowDuringTheCheckEndsAfterIt) {
+    ::SetEnvironmentVariableA("LK_SCAN_ANSWER", "2");
+    HeldHttpServer server(Body(), kBodySize, false);
+    server.Release();
+    BrowserProcess web;
+    ASSERT_TRUE(Start(web, server.Url("/x.dat")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
+    ASSERT_TRUE(box);
+    ::PostMessageA(main, WM_CLOSE, 0, 0);
+    // The page is not saved (No), and the download has not ended yet, which is asked too (Yes).
+    bool askedAboutDownload = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (HWND window : web.TopWindows()) {
+                if (lktest::ClassName(window) != "#32770" || !::GetDlgItem(window, IDYES)) continue;
+                const bool save = ::GetDlgItem(window, IDCANCEL) != nullptr;
+                askedAboutDownload = askedAboutDownload || !save;
+                BrowserProcess::PressButton(window, save ? IDNO : IDYES);
+            }
+            return !::IsWindow(main);
+        },
+        kTimeoutMs));
+    EXPECT_TRUE(askedAboutDownload);
+    EXPECT_TRUE(web.Running());
+    BrowserProcess::PressButton(box, IDOK);
+    const auto code = web.WaitForExit(kTimeoutMs);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST_F(DownloadDialogs, StandInAntivirusLibraryNeverCallsAFileClean) {
+    BrowserRegistry::SetInt(kGeneral, "ScanFiles", 1);
+    HeldHttpServer server(Body(), kBodySize, false);
+    server.Release();
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.dat")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("could not be checked"), std::string::npos);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return HistoryList(web) != nullptr; }, kTimeoutMs));
+    EXPECT_FALSE(Launched());
+    EXPECT_TRUE(web.Close());
+}
+
+// With "NotifyRestoreApp" the end of the only download brings a minimized main window back.
+TEST_F(DownloadDialogs, LastDownloadRestoresTheMainWindow) {
+    BrowserRegistry::SetInt(kGeneral, "NotifyAfterEach", 0);
+    BrowserRegistry::SetInt(kGeneral, "NotifyRestoreApp", 1);
+    BrowserRegistry::SetInt(kGeneral, "AutoLaunchDownload", 0);
+    const std::string body = Body();
+    HeldHttpServer server(body, 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.zip")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(web.WaitForDialog(kSavingCaption, kTimeoutMs));
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(main) != FALSE; }, kTimeoutMs));
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main); }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
+// The picture program is handed every byte of a picture in order, fast or slow.
+class PictureHandOver : public DownloadDialogs, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PictureHandOver, ChunksJoinToExactlyTheFile) {
+    BrowserRegistry::SetInt(kGeneral, "ViewIncrementalImages", 1);
+    SetClassesValue("VorlaneImageManager\\protocol\\StdFileEditing\\server",
+                    "\"" + PeerPath("picture_probe.exe") + "\"");
+    const std::string out = m_temp / "picture.bin";
+    ::SetEnvironmentVariableA("LK_PICTURE_OUT", out.c_str());
+    ::SetEnvironmentVariableA("LK_PICTURE_DELAY_MS", std::to_string(GetParam()).c_str());
+    const std::string body = Body();
+    HeldHttpServer server(body, 70000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/photo.gif")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(web.WaitForDialog(kSavingCaption, kTimeoutMs));
+    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return Exists(out + ".log"); }, 60000));
+    EXPECT_EQ(ReadBytes(out), body);
+    // The block names the main window to the program.
+    char window[32];
+    std::snprintf(window, sizeof window, "window %lx ",
+                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(main)));
+    EXPECT_EQ(ReadBytes(out + ".log").rfind(window, 0), 0u) << ReadBytes(out + ".log");
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("photo.gif")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(FastAndSlow, PictureHandOver, ::testing::Values(0, 40));
+
+}  // namespace
