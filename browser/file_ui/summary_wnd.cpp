@@ -109,6 +109,8 @@ CSummaryWnd::CSummaryWnd()
     m_commands.On(kCmdOpen, this, &CSummaryWnd::OnOpen);
     m_commands.On(kCmdDelete, this, &CSummaryWnd::OnDelete);
     m_commands.On(kCmdRename, this, &CSummaryWnd::OnRename);
+    // The shell's menu carries commands that no handler here knows; they must stay enabled.
+    m_bAutoMenuEnable = false;
 }
 
 CSummaryWnd::~CSummaryWnd() {
