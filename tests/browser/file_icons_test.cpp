@@ -21,6 +21,7 @@ namespace {
 using lktest::Exists;
 using lktest::FileUiTest;
 using lktest::MenuPicker;
+using lktest::PumpUntil;
 
 class FileIcons : public FileUiTest {};
 
@@ -271,7 +272,8 @@ TEST_F(ShellNamespace, ChoosingTheOwnEntryAsksForARename) {
 }
 
 TEST_F(ShellNamespace, DeletingFromTheMenuLeavesTheFileGone) {
-    const std::string path = MakeFile("delete.txt");
+    // A file whose program records every start: Delete must not open it.
+    const std::string path = MakeFile("delete.lkopen");
     MenuPicker picker(
         [](const std::vector<lktest::MenuEntry>& entries) { return lktest::FindEntry(entries, "Delete"); });
     lktest::Watcher confirm([](const lktest::Shown&) { return IDYES; });
@@ -282,6 +284,8 @@ TEST_F(ShellNamespace, DeletingFromTheMenuLeavesTheFileGone) {
     EXPECT_TRUE(gone);
     EXPECT_FALSE(rename);
     EXPECT_FALSE(Exists(path));
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_FALSE(Exists(path + ".opened"));
 }
 
 TEST_F(ShellNamespace, TheFirstEntryAndTheDefaultVerbRunInTheFilesFolder) {
