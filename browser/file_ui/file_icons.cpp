@@ -19,7 +19,8 @@ constexpr int kSmallSize = 16;
 constexpr int kLargeSize = 32;
 constexpr int kInitialImages = 5;
 constexpr int kGrowImages = 5;
-constexpr UINT kListFlags = ILC_COLOR32 | ILC_MASK;
+// Masked images without an alpha channel: overlays are drawn the same way on every system.
+constexpr UINT kListFlags = ILC_COLOR24 | ILC_MASK;
 // ShellExecute and FindExecutable answer an error with a value of 32 or less.
 constexpr INT_PTR kShellSuccess = 32;
 

@@ -1,5 +1,6 @@
 #include "file_ui/shell_namespace.h"
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <cstring>
@@ -108,15 +109,39 @@ std::string PathOfList(LPCITEMIDLIST list) {
     return buffer;
 }
 
-void InvokeCommand(HWND owner, IContextMenu* menu, UINT offset, const std::string& directory) {
-    const std::string verb = VerbOf(menu, offset);
+bool InvokeWith(HWND owner, IContextMenu* menu, LPCSTR verb, const std::string& directory) {
     CMINVOKECOMMANDINFO info{};
     info.cbSize = sizeof info;
     info.hwnd = owner;
-    info.lpVerb = verb.empty() ? MAKEINTRESOURCEA(offset) : verb.c_str();
+    info.lpVerb = verb;
     info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
     info.nShow = SW_SHOWNORMAL;
-    menu->InvokeCommand(&info);
+    return SUCCEEDED(menu->InvokeCommand(&info));
+}
+
+// Runs a named verb of one item through the shell's execute call on its item list: the shell
+// takes it to the item's menu, and it also reaches the verbs a file type registers, which some
+// shells list in a file's menu without running them from there.
+bool RunItemVerb(HWND owner, LPCITEMIDLIST item, const std::string& verb, const std::string& directory) {
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpVerb = verb.c_str();
+    info.lpIDList = const_cast<LPITEMIDLIST>(item);
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExA(&info) != FALSE;
+}
+
+// |item| is the one item's absolute list, or null for several items.
+void InvokeCommand(HWND owner, IContextMenu* menu, LPCITEMIDLIST item, UINT offset,
+                   const std::string& directory) {
+    const std::string verb = VerbOf(menu, offset);
+    if (item && !verb.empty() && RunItemVerb(owner, item, verb, directory)) return;
+    // The command's number is what the menu gave; a name is only the second try.
+    if (InvokeWith(owner, menu, MAKEINTRESOURCEA(offset), directory)) return;
+    if (!verb.empty()) InvokeWith(owner, menu, verb.c_str(), directory);
 }
 
 std::vector<ShellMenuEntry> ReadMenu(HMENU menu, IContextMenu* context) {
@@ -240,7 +265,9 @@ bool TrackShellContextMenu(HWND owner, LPCITEMIDLIST parent, UINT count, LPCITEM
     // The folder the command runs in: the items' own folder.
     std::string directory = PathOfList(parent);
     if (directory.empty() && count == 1) directory = SplitPath(ParsingName(folder.Get(), items[0])).folder;
-    InvokeCommand(owner, context.Get(), chosen - kFirstCommandId, directory);
+    ItemList whole;
+    if (count == 1) ConcatItemIDLists(parent, items[0], whole.Out());
+    InvokeCommand(owner, context.Get(), whole.Get(), chosen - kFirstCommandId, directory);
     return true;
 }
 
@@ -301,14 +328,19 @@ bool InvokeItemDefaultVerb(HWND owner, LPCITEMIDLIST item) {
     if (FAILED(folder->GetUIObjectOf(owner, 1, &last, IID_IContextMenu, nullptr, context.OutVoid())) ||
         !context)
         return false;
-    PopupMenu menu;
-    if (!menu.Get() ||
-        FAILED(context->QueryContextMenu(menu.Get(), 0, kFirstCommandId, kLastCommandId, CMF_DEFAULTONLY)))
-        return false;
-    // The shell marks its default entry; it need not be the first one.
-    const UINT id = ::GetMenuDefaultItem(menu.Get(), FALSE, 0);
-    if (id == static_cast<UINT>(-1) || id < kFirstCommandId) return false;
-    InvokeCommand(owner, context.Get(), id - kFirstCommandId, SplitPath(PathOfList(item)).folder);
+    // The shell marks its default entry; it need not be the first one. A shell that fills nothing
+    // when asked for the default alone still marks it in its whole menu.
+    UINT id = static_cast<UINT>(-1);
+    for (const UINT flags : {static_cast<UINT>(CMF_DEFAULTONLY), static_cast<UINT>(CMF_NORMAL)}) {
+        PopupMenu filled;
+        if (!filled.Get() ||
+            FAILED(context->QueryContextMenu(filled.Get(), 0, kFirstCommandId, kLastCommandId, flags)))
+            return false;
+        id = ::GetMenuDefaultItem(filled.Get(), FALSE, 0);
+        if (id != static_cast<UINT>(-1)) break;
+    }
+    if (id == static_cast<UINT>(-1) || id < kFirstCommandId) return true;
+    InvokeCommand(owner, context.Get(), item, id - kFirstCommandId, SplitPath(PathOfList(item)).folder);
     return true;
 }
 

@@ -109,6 +109,8 @@ CSummaryWnd::CSummaryWnd()
     m_commands.On(kCmdOpen, this, &CSummaryWnd::OnOpen);
     m_commands.On(kCmdDelete, this, &CSummaryWnd::OnDelete);
     m_commands.On(kCmdRename, this, &CSummaryWnd::OnRename);
+    // The shell's menu carries commands that no handler here knows; they must stay enabled.
+    m_bAutoMenuEnable = false;
 }
 
 CSummaryWnd::~CSummaryWnd() {
@@ -123,15 +125,16 @@ CSummaryWnd* CSummaryWnd::ForDocument(CWebDoc* doc) {
     auto* window = new CSummaryWnd;
     window->SetDocument(doc);
     if (!window->Create()) {
-        // No window was made, so nothing else deletes the object.
-        if (window->m_hWnd) {
-            window->DestroyWindow();
-        } else {
-            delete window;
-        }
+        delete window;
         return nullptr;
     }
     return window;
+}
+
+void CSummaryWnd::PostNcDestroy() {
+    // A window that ends while it is being made leaves its object to Create's caller.
+    if (m_bCreating) return;
+    delete this;
 }
 
 void CSummaryWnd::SetDocument(CWebDoc* doc) {
@@ -348,23 +351,25 @@ bool CSummaryWnd::OnEndLabelEdit(int row, const char* typed) {
     // Whatever happens, the handler sets the label itself: the control's own update is refused.
     if (!typed || row < 0) return false;
     const std::string path = RowPath(row);
-    const auto plan = PlanRename(path, m_pList->GetItemText(row, kColName), typed);
+    const std::string label = m_pList->GetItemText(row, kColName);
+    if (label == typed) return false;
+    const auto plan = PlanRename(path, label, typed);
     if (!plan) return false;
     if (!::MoveFileA(path.c_str(), plan->newPath.c_str())) {
         const std::string text = LoadResString(ResInst, IDS_RENAME_FAILED);
         ::MessageBoxA(m_hWnd, text.c_str(), GetWindowText().c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    std::string label = typed;
+    std::string shown = typed;
     if (plan->labelWasFullName) {
         std::string type;
         int image = -1;
-        if (m_pIcons->GetFileIcon(plan->newPath, label, type, image)) {
+        if (m_pIcons->GetFileIcon(plan->newPath, shown, type, image)) {
             m_pList->SetItemImage(row, image);
             m_pList->SetItemText(row, kColType, type);
         }
     }
-    m_pList->SetItemText(row, kColName, label);
+    m_pList->SetItemText(row, kColName, shown);
     if (std::string* copy = PathOf(m_pList->GetItemData(row))) *copy = plan->newPath;
     return false;
 }

@@ -30,7 +30,8 @@ public:
     // when the window cannot be opened.
     static CSummaryWnd* ForDocument(CWebDoc* doc);
 
-    // Opens the window next to the main window, where the user last left it.
+    // Opens the window next to the main window, where the user last left it. When it fails the
+    // object is the caller's to delete.
     bool Create();
     // One row for a file a transfer wrote: |infected| 1 when the scan reported a finding,
     // |completed| 0 for a transfer that failed. A file that does not exist gets no row.
@@ -59,6 +60,7 @@ private:
     LRESULT OnOwnerDraw(UINT, WPARAM, LPARAM);
     bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     bool PreTranslateMessage(MSG* msg) override;
+    void PostNcDestroy() override;
 
     void OnOpen();
     void OnDelete();
@@ -78,4 +80,5 @@ private:
     std::unique_ptr<CLocaleFormat> m_pLocale;
     CWebDoc* m_pDocument = nullptr;
     bool m_bDragging = false;
+    bool m_bCreating = false;
 };
