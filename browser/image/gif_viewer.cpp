@@ -80,26 +80,34 @@ public:
 
     void OnRow(const web::image::GifImage& image, int row, int coveredTo, int pass) override {
         m_covered = image.interlaced ? (pass == 0 ? coveredTo : image.height) : row + 1;
+        // The rows this one changed: itself, and in an interlaced pass the copies below it.
+        m_dirtyTop = std::min(m_dirtyTop, row);
+        m_dirtyBottom = std::max(m_dirtyBottom, std::min(std::max(coveredTo, row + 1), image.height));
         if (++m_rowsSincePaint >= m_rowsPerPaint) Publish(image);
     }
 
-    // Scales what was decoded into the viewer's rows; the viewer's paint copies them out.
+    // Scales the rows decoded since the last time into the viewer's rows; the viewer's paint
+    // copies those out.
     void Publish(const web::image::GifImage& image) {
         m_rowsSincePaint = 0;
-        if (m_failed || image.pixels.empty()) return;
+        if (m_failed || image.pixels.empty() || m_dirtyBottom <= m_dirtyTop) return;
         {
             std::lock_guard lock(m_viewer.m_paintLock);
             const auto display = m_viewer.m_display;
             const int stride = web::image::RowStride(display.width);
-            web::image::ScalePixels(image.pixels, {image.width, image.height}, image.stride, m_viewer.m_shown,
-                                    display, stride);
+            const web::image::ImageSize natural{image.width, image.height};
+            const auto rows = web::image::ScaledRowsOf(m_dirtyTop, m_dirtyBottom, natural, display);
+            web::image::ScalePixelRows(image.pixels, natural, image.stride, m_viewer.m_shown, display, stride,
+                                       rows.first, rows.end);
             if (image.HasTransparency())
-                web::image::ScalePixels(image.opaque, {image.width, image.height}, image.stride,
-                                        m_viewer.m_opaque, display, stride);
+                web::image::ScalePixelRows(image.opaque, natural, image.stride, m_viewer.m_opaque, display,
+                                           stride, rows.first, rows.end);
             m_viewer.m_nRowsReady = int(std::min<long long>(
                 display.height, (1LL * m_covered * display.height + image.height - 1) / image.height));
-            m_viewer.m_bDirty = true;
+            m_viewer.MarkDirty(rows.first, rows.end);
         }
+        m_dirtyTop = image.height;
+        m_dirtyBottom = 0;
         m_viewer.InvalidateImage(false);
     }
 
@@ -111,6 +119,8 @@ private:
     int m_rowsPerPaint = kMinRowsPerPaint;
     int m_rowsSincePaint = 0;
     int m_covered = 0;
+    int m_dirtyTop = web::image::kMaxImageSide;
+    int m_dirtyBottom = 0;
     bool m_failed = false;
 };
 
@@ -193,6 +203,17 @@ void CGifViewer::Decode() {
     }
     // The size may have changed what the layout waits for.
     if (m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
+}
+
+void CGifViewer::MarkDirty(int first, int end) {
+    if (end <= first) return;
+    if (m_nDirtyEnd <= m_nDirtyFirst) {
+        m_nDirtyFirst = first;
+        m_nDirtyEnd = end;
+        return;
+    }
+    m_nDirtyFirst = std::min(m_nDirtyFirst, first);
+    m_nDirtyEnd = std::max(m_nDirtyEnd, end);
 }
 
 void CGifViewer::InvalidateImage(bool erase) {
@@ -280,23 +301,27 @@ bool CGifViewer::UpdateBitmaps() {
                 return false;
             }
         }
-        m_bDirty = true;
+        MarkDirty(0, height);
     }
-    if (m_bDirty) {
+    if (m_nDirtyEnd > m_nDirtyFirst) {
+        // Only the rows that changed since the last paint move into the bitmaps.
         const std::size_t stride = static_cast<std::size_t>(web::image::RowStride(width));
-        std::memcpy(m_pImageBits, m_shown.data(), stride * static_cast<std::size_t>(height));
+        const std::size_t first = static_cast<std::size_t>(m_nDirtyFirst),
+                          end = static_cast<std::size_t>(m_nDirtyEnd);
+        std::memcpy(static_cast<std::uint8_t*>(m_pImageBits) + first * stride,
+                    m_shown.data() + first * stride, stride * (end - first));
         if (masked) {
             auto* bits = static_cast<std::uint8_t*>(m_pMaskBits);
             const std::size_t maskStride = static_cast<std::size_t>(MaskStride(width));
-            std::memset(bits, 0, maskStride * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y)
+            std::memset(bits + first * maskStride, 0, maskStride * (end - first));
+            for (std::size_t y = first; y < end; ++y)
                 for (int x = 0; x < width; ++x)
-                    if (!m_opaque[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)])
-                        bits[static_cast<std::size_t>(y) * maskStride + static_cast<std::size_t>(x / 8)] |=
+                    if (!m_opaque[y * stride + static_cast<std::size_t>(x)])
+                        bits[y * maskStride + static_cast<std::size_t>(x / 8)] |=
                             static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
         ::GdiFlush();
-        m_bDirty = false;
+        m_nDirtyFirst = m_nDirtyEnd = 0;
     }
     return true;
 }

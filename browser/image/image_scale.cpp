@@ -29,21 +29,67 @@ ImageSize DisplaySize(ImageSize natural, int requestedWidth, int requestedHeight
 
 void ScalePixels(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
                  std::span<std::uint8_t> target, ImageSize to, int targetStride) {
+    ScalePixelRows(source, from, sourceStride, target, to, targetStride, 0, to.height);
+}
+
+int SourceRowOf(int row, ImageSize from, ImageSize to) {
+    if (from.height < 1 || to.height < 1) return 0;
+    const long long yStep = 1LL * from.height * kFixedOne / to.height;
+    return int(std::min<long long>(row * yStep >> 16, from.height - 1));
+}
+
+RowRange ScaledRowsOf(int sourceTop, int sourceBottom, ImageSize from, ImageSize to) {
+    if (from.height < 1 || to.height < 1 || sourceBottom <= sourceTop) return {};
+    // Output rows map to source rows in rising order, so each end is the first row at or past it.
+    const auto firstAtOrPast = [&](int source) {
+        int low = 0, high = to.height;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (SourceRowOf(middle, from, to) >= source)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    return {firstAtOrPast(sourceTop), firstAtOrPast(sourceBottom)};
+}
+
+void ScalePixelRows(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
+                    std::span<std::uint8_t> target, ImageSize to, int targetStride, int firstRow,
+                    int endRow) {
     if (from.width < 1 || from.height < 1 || to.width < 1 || to.height < 1) return;
     if (source.size() < std::size_t(sourceStride) * std::size_t(from.height - 1) + std::size_t(from.width))
         return;
     if (target.size() < std::size_t(targetStride) * std::size_t(to.height)) return;
-    const long long xStep = 1LL * from.width * kFixedOne / to.width;
-    const long long yStep = 1LL * from.height * kFixedOne / to.height;
-    std::vector<int> columns(static_cast<std::size_t>(targetStride));
-    for (int j = 0; j < targetStride; ++j)
-        columns[std::size_t(j)] = int(std::min<long long>(j * xStep >> 16, from.width - 1));
-    for (int i = 0; i < to.height; ++i) {
-        const int sourceRow = int(std::min<long long>(i * yStep >> 16, from.height - 1));
-        const std::uint8_t* in = source.data() + std::size_t(sourceRow) * std::size_t(sourceStride);
-        std::uint8_t* out = target.data() + std::size_t(i) * std::size_t(targetStride);
-        for (int j = 0; j < targetStride; ++j) out[j] = in[columns[std::size_t(j)]];
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, to.height);
+    for (int i = firstRow; i < endRow; ++i) {
+        const std::uint8_t* in =
+            source.data() + std::size_t(SourceRowOf(i, from, to)) * std::size_t(sourceStride);
+        ScaleRow(in, from.width, target.data() + std::size_t(i) * std::size_t(targetStride), to.width,
+                 targetStride);
     }
+}
+
+bool ExpandRow(std::span<const std::uint8_t> row, int bitsPerPixel, int width, std::uint8_t* out) {
+    if (width < 0 || (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)) return false;
+    if (row.size() < (std::size_t(width) * std::size_t(bitsPerPixel) + 7) / 8) return false;
+    for (int x = 0; x < width; ++x) {
+        const std::size_t at = std::size_t(x);
+        switch (bitsPerPixel) {
+            case 1: out[x] = std::uint8_t((row[at / 8] >> (7 - at % 8)) & 1); break;
+            case 4: out[x] = std::uint8_t(at % 2 ? row[at / 2] & 0x0F : row[at / 2] >> 4); break;
+            default: out[x] = row[at]; break;
+        }
+    }
+    return true;
+}
+
+void ScaleRow(const std::uint8_t* in, int fromWidth, std::uint8_t* out, int toWidth, int outCount) {
+    if (fromWidth < 1 || toWidth < 1) return;
+    const long long xStep = 1LL * fromWidth * kFixedOne / toWidth;
+    for (int j = 0; j < outCount; ++j) out[j] = in[std::min<long long>(j * xStep >> 16, fromWidth - 1)];
 }
 
 void MapRowToCube(std::span<std::uint8_t> row, const ColourTable& colours, const std::uint8_t* opaque) {

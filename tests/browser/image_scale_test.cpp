@@ -42,6 +42,62 @@ TEST(ImageScaling, StaysInsideTheSourceAndKeepsItsEdges) {
     EXPECT_EQ(small, (std::vector<std::uint8_t>{1, 3, 5, 5}));
 }
 
+// Rows of 1 and 4 bits are widened pixel by pixel, the leftmost in the high bits, up to the last
+// pixel of an odd width and no further.
+TEST(ImageRows, NarrowRowsWidenToAByteAPixel) {
+    const struct {
+        int bits, width;
+        std::vector<std::uint8_t> row, expected;
+    } cases[] = {
+        {1, 9, {0xA5, 0x80}, {1, 0, 1, 0, 0, 1, 0, 1, 1}},
+        {4, 3, {0x1F, 0x70}, {1, 15, 7}},
+        {8, 2, {9, 200}, {9, 200}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out(std::size_t(c.width) + 1, 0xEE);
+        ASSERT_TRUE(ExpandRow(c.row, c.bits, c.width, out.data())) << c.bits;
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + c.width), c.expected) << c.bits;
+        EXPECT_EQ(out.back(), 0xEE) << c.bits;
+    }
+    std::uint8_t out[16];
+    EXPECT_FALSE(ExpandRow(std::vector<std::uint8_t>{0xFF}, 1, 9, out));  // too short for 9 pixels
+    EXPECT_FALSE(ExpandRow(std::vector<std::uint8_t>{0xFF}, 2, 4, out));
+
+    // Scaled by the displayed width, the last source column reaches the right edge; the stride's
+    // padding repeats it.
+    const std::uint8_t nine[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::uint8_t doubled[20] = {};
+    ScaleRow(nine, 9, doubled, 18, 20);
+    EXPECT_EQ(doubled[16], 9);
+    EXPECT_EQ(doubled[17], 9);
+    EXPECT_EQ(doubled[19], 9);
+}
+
+// A growing picture rescales only the output rows of its new source rows, and those rows come out
+// as a whole rescale gives them.
+TEST(ImageScaling, NewRowsOnlyMatchAWholeRescale) {
+    const ImageSize from{7, 10}, to{11, 23};
+    std::vector<std::uint8_t> source(8 * 10);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = std::uint8_t(i * 7);
+    std::vector<std::uint8_t> whole(12 * 23), partial(12 * 23, 0);
+    ScalePixels(source, from, 8, whole, to, 12);
+    int covered = 0;
+    for (int top = 0; top < from.height; top += 3) {
+        const int bottom = std::min(top + 3, from.height);
+        const RowRange rows = ScaledRowsOf(top, bottom, from, to);
+        EXPECT_EQ(rows.first, covered) << top;  // no gap and no row twice
+        for (int r = rows.first; r < rows.end; ++r) {
+            EXPECT_GE(SourceRowOf(r, from, to), top);
+            EXPECT_LT(SourceRowOf(r, from, to), bottom);
+        }
+        ScalePixelRows(source, from, 8, partial, to, 12, rows.first, rows.end);
+        covered = rows.end;
+    }
+    EXPECT_EQ(covered, to.height);
+    EXPECT_EQ(partial, whole);
+    EXPECT_EQ(ScaledRowsOf(4, 4, from, to), RowRange{});
+}
+
 TEST(ColourCube, MappingAndDithering) {
     ColourTable colours{};
     colours[0] = {0, 0, 0};
