@@ -7,6 +7,7 @@
 
 #include "base_app.h"
 #include "base_frame.h"
+#include "file_ui/summary_wnd.h"
 #include "forthcoming.h"
 #include "helper_client_item.h"
 #include "net/transfer.h"
@@ -62,6 +63,7 @@ CWebDoc::CWebDoc() {
 }
 
 CWebDoc::~CWebDoc() {
+    if (m_pSummaryWnd) m_pSummaryWnd->ForgetDocument();
     m_downloads.clear();
     m_pPending.reset();
     m_pCurrent.reset();

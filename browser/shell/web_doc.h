@@ -12,6 +12,7 @@
 class CUrl;
 class CTempDirectory;
 class CHelperClientItem;
+class CSummaryWnd;
 
 // Basic-authorization credentials and the origin that asked for them; they are sent only there.
 struct Credentials {
@@ -93,6 +94,11 @@ public:
     // Closes the helper object and takes it out of the document's items.
     void CloseHelperObject();
 
+    // The transfer history window that this document keeps; whichever of the two goes first
+    // clears the link.
+    CSummaryWnd* SummaryWindow() const { return m_pSummaryWnd; }
+    void SetSummaryWindow(CSummaryWnd* window) { m_pSummaryWnd = window; }
+
     // The shared folder for files handed to other programs; deleted when the window closes.
     static std::unique_ptr<CTempDirectory> s_pTransferTemp;
 
@@ -117,4 +123,5 @@ private:
     std::vector<CTransferPtr> m_downloads;
     std::string m_strDownloadPath;
     int m_bStopped = 0;
+    CSummaryWnd* m_pSummaryWnd = nullptr;
 };

@@ -315,6 +315,40 @@ def hand_cursor():
     return c
 
 
+def mark_incomplete(size):
+    """A broken-off page corner: the transfer did not finish."""
+    c = Canvas(size, size)
+    k = size / 16
+    c.disc(4.5 * k, size - 4.5 * k, 4.2 * k, (230, 150, 20))
+    c.ring(4.5 * k, size - 4.5 * k, 4.2 * k, (120, 70, 0), max(1.0, k))
+    c.rect(int(4 * k), int(size - 8 * k), int(5 * k), int(size - 4.5 * k), WHITE)
+    c.rect(int(4 * k), int(size - 3.5 * k), int(5 * k), int(size - 2.5 * k), WHITE)
+    return c
+
+
+def mark_infected(size):
+    """A red cross: the virus scan reported a finding."""
+    c = Canvas(size, size)
+    k = size / 16
+    c.disc(size - 4.5 * k, size - 4.5 * k, 4.2 * k, RED)
+    c.ring(size - 4.5 * k, size - 4.5 * k, 4.2 * k, (110, 0, 0), max(1.0, k))
+    for t in range(int(5 * k) + 1):
+        for w in range(int(max(1, k))):
+            x0, y0 = size - 7 * k + t, size - 7 * k + t
+            c.set(x0 + w, y0, WHITE)
+            c.set(size - 2 * k - t - w, y0, WHITE)
+    return c
+
+
+def generic_file(size):
+    c = Canvas(size, size)
+    k = size / 16
+    page(c, int(3 * k), int(1 * k), int(12 * k) + (1 if k > 1 else 0), size - 2, int(3 * k))
+    for y in (5, 8, 11):
+        c.line(int(5 * k), int(y * k), int(10 * k), int(y * k), GREY)
+    return c
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
 
@@ -327,6 +361,9 @@ def main(out):
     write("animation.bmp", bmp24(animation_strip(), LIGHT))
     write("about.bmp", bmp24(about_picture(), NAVY))
     write("overlay.ico", icon_file([small_overlay()]))
+    write("mark_incomplete.ico", icon_file([mark_incomplete(32), mark_incomplete(16)]))
+    write("mark_infected.ico", icon_file([mark_infected(32), mark_infected(16)]))
+    write("generic_file.ico", icon_file([generic_file(32), generic_file(16)]))
     # Cursor entries hold the hot spot where an icon has planes and bit count.
     write("hand.cur", icon_file([hand_cursor()], kind=2, hotspots=[(10, 1)]))
 
