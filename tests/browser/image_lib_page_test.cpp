@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -66,6 +67,22 @@ void WritePpm(const std::string& path, const Picture& picture) {
         bytes += char(c & 0xFF);
     }
     WriteBytes(path, bytes);
+}
+
+// A P6 file as netpbm's tools write it (one space-separated header, maximum 255).
+Picture ReadPpm(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    Picture p;
+    int max = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &max, &consumed) != 3 || max != 255)
+        return {};
+    const std::size_t start = std::size_t(consumed) + 1;
+    if (bytes.size() < start + std::size_t(p.width * p.height * 3)) return {};
+    for (int i = 0; i < p.width * p.height; ++i) {
+        const auto* px = reinterpret_cast<const unsigned char*>(bytes.data() + start + std::size_t(i) * 3);
+        p.rgb.push_back(std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
+    }
+    return p;
 }
 
 // A smooth picture with no pure green in it, so that it stands out from the page.
@@ -213,6 +230,49 @@ TEST_F(LibraryImagePage, JpegAndTiffShowCloseToTheirSource) {
     }
 }
 
+// A page's BACKGROUND picture, GIF or JPEG, is tiled over the whole view from its top-left corner:
+// every pixel is the tile's pixel at the same place modulo the tile's size.
+TEST_F(LibraryImagePage, BackgroundPictureTilesTheView) {
+    Picture tile{10, 7, {}};
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x)
+            tile.rgb.push_back((x < 5) == (y < 3) ? 0xC03020
+                                                  : std::uint32_t(0x2040A0 + x * 0x100 + y * 0x10));
+    WritePpm(m_dir / "tile.ppm", tile);
+    ASSERT_TRUE(MakeWithHostTool(m_dir, "pamtogif tile.ppm", "tile.gif"));
+    // Full-resolution colour, so that two decoders of the file agree closely.
+    ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmtojpeg -quality=95 -sample=1x1,1x1,1x1 tile.ppm", "tile.jpg"));
+    // What the JPEG holds, as netpbm's own reader decodes it.
+    ASSERT_TRUE(MakeWithHostTool(m_dir, "jpegtopnm tile.jpg", "tile_jpg.ppm"));
+    const Picture decoded = ReadPpm(m_dir / "tile_jpg.ppm");
+    ASSERT_EQ(decoded.rgb.size(), tile.rgb.size());
+    const struct {
+        const char* file;
+        const Picture* tile;
+        int worst;
+    } cases[] = {{"tile.gif", &tile, 0}, {"tile.jpg", &decoded, 8}};
+    for (const auto& c : cases) {
+        Open(std::string("<BODY BGCOLOR=\"#00ff00\" BACKGROUND=\"") + c.file + "\">");
+        int worst = 0, width = 0, height = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const auto pixels = Screen(width, height);
+            if (std::count(pixels.begin(), pixels.end(), kPageGreen) > 0) return false;
+            worst = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t want = c.tile->At(x % tile.width, y % tile.height);
+                    const std::uint32_t got = pixels[std::size_t(y * width + x)];
+                    for (int shift = 0; shift <= 16; shift += 8)
+                        worst = std::max(worst,
+                                         std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
+                }
+            return worst <= c.worst;
+        })) << c.file
+            << ": " << worst;
+        m_web.Close();
+    }
+}
+
 // A bilevel TIFF 9 pixels wide, at twice its size: rows of 1 bit per pixel are widened before
 // scaling, so the ninth column is there and nothing is read past a row.
 TEST_F(LibraryImagePage, BilevelTiffKeepsItsRightEdgeWhenScaled) {
@@ -284,6 +344,43 @@ TEST_F(LibraryImagePage, BrokenFilesNeverStallThePage) {
     }
 }
 
+// The rightmost black column of the view, or -1.
+int RightmostBlack(const std::vector<std::uint32_t>& pixels, int width) {
+    int right = -1;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] == kBlack) right = std::max(right, int(i % std::size_t(width)));
+    return right;
+}
+
+// An inline object that is no picture shows as its type's icon in a place 31 pixels wide: the
+// mark after it moves right by exactly that, and the place shows something besides the page.
+TEST_F(LibraryImagePage, FileObjectShowsAnIconInAPlace31Wide) {
+    WriteBytes(m_dir / "mark.xbm", kMarkXbm);
+    WriteBytes(m_dir / "archive.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    int alone = -1;
+    Open("<BODY BGCOLOR=\"#00ff00\"><IMG SRC=\"mark.xbm\">", "alone.html");
+    EXPECT_TRUE(WaitFor([&] {
+        int width = 0, height = 0;
+        const auto pixels = Screen(width, height);
+        return BlackPixels(pixels) == 16 && (alone = RightmostBlack(pixels, width)) >= 0;
+    }));
+    m_web.Close();
+    Open("<BODY BGCOLOR=\"#00ff00\"><IMG SRC=\"archive.zip\"><IMG SRC=\"mark.xbm\">");
+    int after = -1;
+    bool iconShown = false;
+    EXPECT_TRUE(WaitFor([&] {
+        int width = 0, height = 0;
+        const auto pixels = Screen(width, height);
+        after = RightmostBlack(pixels, width);
+        iconShown = false;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != kPageGreen && pixels[i] != kBlack && int(i % std::size_t(width)) < after - 8)
+                iconShown = true;
+        return after == alone + 31 && iconShown;
+    })) << "mark ends at "
+        << after << ", alone at " << alone << (iconShown ? "" : ", no icon");
+}
+
 // A web server on loopback that serves pages whole and "stalled" pictures as half a file, then
 // nothing more until it goes: the transfers stay open, their loaders wait for data.
 class StallingServer {
@@ -349,6 +446,12 @@ private:
         } else if (request.rfind("GET /mark", 0) == 0) {
             whole("image/x-xbitmap", kMarkXbm);
         } else {
+            // The page's first picture answers only once the second holds the library, so that
+            // the first waits for the library when the page goes.
+            if (request.rfind("GET /a", 0) == 0) {
+                for (int i = 0; i < 500 && m_stalled == 0; ++i) ::Sleep(10);
+                ::Sleep(500);
+            }
             const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                       std::to_string(m_picture.size()) + "\r\n\r\n" +
                                       m_picture.substr(0, m_picture.size() / 2);
@@ -378,8 +481,9 @@ void Navigate(BrowserProcess& web, const std::string& url) {
     ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
 }
 
-// Two JPEGs whose data stop half way hold the library and its queue; going to another page ends
-// both loaders at once, and the new page shows.
+// Two JPEGs whose data stop half way: the second holds the library waiting for data, the first
+// waits for the library. Going to another page ends both loaders at once (the first is ended
+// first, while the other still holds the library), and the new page shows.
 TEST_F(LibraryImagePage, LeavingAPageWithTwoStalledJpegsGoesOn) {
     WritePpm(m_dir / "gradient.ppm", Gradient(64, 48));
     ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmtojpeg gradient.ppm", "good.jpg"));
@@ -412,17 +516,45 @@ int ThreadsOf(DWORD process) {
     return count;
 }
 
+// The handles that the system's handle table lists for the process.
 int HandlesOf(DWORD process) {
-    HANDLE handle = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process);
-    DWORD count = 0;
-    const BOOL ok = handle && ::GetProcessHandleCount(handle, &count);
-    if (handle) ::CloseHandle(handle);
-    return ok ? int(count) : -1;
+    struct Entry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ULONG access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+    constexpr int kSystemHandleInformation = 16;
+    constexpr LONG kLengthMismatch = LONG(0xC0000004);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return -1;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    LONG status = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        status = query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
+        if (status != kLengthMismatch) break;
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+    }
+    if (status != 0) return -1;
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    int count = 0;
+    for (ULONG i = 0; i < table->count; ++i)
+        if (table->entries[i].ownerPid == process) ++count;
+    return count;
 }
 
 // A page of 300 pictures (GIFs and JPEGs, each file its own) completes, and loading it 20 times
 // leaves the browser's threads and handles where they were after the first load.
-TEST_F(LibraryImagePage, DISABLED_ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
+TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
     constexpr int kPictures = 300, kLoads = 20;
     // Red and blue only: nothing on the page is black but the mark at its end.
     Picture small{8, 8, {}};
@@ -447,9 +579,11 @@ TEST_F(LibraryImagePage, DISABLED_ThreeHundredPicturesTwentyTimesLeaveCountsLeve
     ASSERT_TRUE(m_web.Start("\"" + (m_dir / "a.html") + "\""));
     ASSERT_TRUE(m_web.MainWindow());
     m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
+    // Each picture moves the line below it down a little, so the mark is found at the bottom.
     const auto loaded = [&](int black) {
         return WaitFor(
             [&] {
+                m_web.Send(WM_VSCROLL, SB_BOTTOM, 0, m_view);
                 int width = 0, height = 0;
                 return BlackPixels(Screen(width, height)) == black;
             },
@@ -469,7 +603,7 @@ TEST_F(LibraryImagePage, DISABLED_ThreeHundredPicturesTwentyTimesLeaveCountsLeve
     ASSERT_GT(threads, 0);
     ASSERT_GT(handles, 0);
     for (int load = 1; load < kLoads; ++load) {
-        Navigate(m_web, m_dir / (load % 2 ? "b.html" : "a.html"));
+        Navigate(m_web, "file:///" + (m_dir / (load % 2 ? "b.html" : "a.html")));
         ASSERT_TRUE(loaded(load % 2 ? 32 : 16)) << "load " << load;
     }
     // A leak of one thread or handle per picture would be thousands by now.
