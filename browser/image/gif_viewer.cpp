@@ -20,6 +20,16 @@ int PrintScaled(int value, int factor) {
     return g_bPrinting ? static_cast<int>((static_cast<long long>(value) * factor) >> 16) : value;
 }
 
+constexpr int kPaletteBits = 8;
+
+int ScreenBits() {
+    HDC screen = ::GetDC(nullptr);
+    if (!screen) return 32;
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    return bits;
+}
+
 int MaskStride(int width) {
     return (width + 31) / 32 * 4;
 }
@@ -277,12 +287,16 @@ bool CGifViewer::UpdateBitmaps() {
         info.header.biBitCount = 8;
         info.header.biCompression = BI_RGB;
         info.header.biClrUsed = 256;
+        // A display of 256 colours or fewer shows the view's colour cube, dithered.
+        m_bCube = ScreenBits() <= kPaletteBits;
         for (int i = 0; i < 256; ++i) {
             const auto& c = m_colours[static_cast<std::size_t>(i)];
-            info.colours[i] = RGBQUAD{c.blue, c.green, c.red, 0};
+            info.colours[i] = m_bCube ? g_rgbCube[i] : RGBQUAD{c.blue, c.green, c.red, 0};
         }
         // Under the mask, transparent pixels are black so that the page shows through.
-        if (masked) info.colours[m_nTransparent] = RGBQUAD{0, 0, 0, 0};
+        if (masked)
+            info.colours[m_bCube ? web::image::kCubeTransparent : m_nTransparent] = RGBQUAD{0, 0, 0, 0};
+        if (m_bCube) m_pDitherer = std::make_unique<web::image::CubeDitherer>(width);
         m_hImage = ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                       &m_pImageBits, nullptr, 0);
         if (!m_hImage) return false;
@@ -308,8 +322,23 @@ bool CGifViewer::UpdateBitmaps() {
         const std::size_t stride = static_cast<std::size_t>(web::image::RowStride(width));
         const std::size_t first = static_cast<std::size_t>(m_nDirtyFirst),
                           end = static_cast<std::size_t>(m_nDirtyEnd);
-        std::memcpy(static_cast<std::uint8_t*>(m_pImageBits) + first * stride,
-                    m_shown.data() + first * stride, stride * (end - first));
+        auto* image = static_cast<std::uint8_t*>(m_pImageBits);
+        std::memcpy(image + first * stride, m_shown.data() + first * stride, stride * (end - first));
+        if (m_bCube) {
+            for (std::size_t y = first; y < end; ++y) {
+                std::uint8_t* row = image + y * stride;
+                const std::uint8_t* opaque = masked ? m_opaque.data() + y * stride : nullptr;
+                // Rows that come in order are dithered; rows filled again (interlace) are mapped.
+                if (static_cast<int>(y) == m_nDitheredRows && m_pDitherer) {
+                    m_pDitherer->DitherRow(m_shown.data() + y * stride, m_colours, m_nTransparent, opaque,
+                                           row, static_cast<int>(y) == height - 1);
+                    ++m_nDitheredRows;
+                } else {
+                    web::image::MapRowToCube(std::span(row, static_cast<std::size_t>(width)), m_colours,
+                                             opaque);
+                }
+            }
+        }
         if (masked) {
             auto* bits = static_cast<std::uint8_t*>(m_pMaskBits);
             const std::size_t maskStride = static_cast<std::size_t>(MaskStride(width));

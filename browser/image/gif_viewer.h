@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -75,4 +76,7 @@ private:
     void* m_pMaskBits = nullptr;
     bool m_bFromCache = false;
     bool m_bCounted = false;
+    bool m_bCube = false;  // the display has a palette: rows are reduced to the colour cube
+    std::unique_ptr<web::image::CubeDitherer> m_pDitherer;
+    int m_nDitheredRows = 0;
 };
