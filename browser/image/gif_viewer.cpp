@@ -363,6 +363,8 @@ int CGifViewer::Draw(HDC dc) {
     if (!m_hImage) return 0;
     const int width = m_display.width, rows = m_nRowsReady;
     if (rows <= 0) return 0;
+    if (g_bPrinting && !m_shown.empty() && ::GetDeviceCaps(dc, BITSPIXEL) * ::GetDeviceCaps(dc, PLANES) == 1)
+        return PrintMonochrome(dc);
     HDC memory = ::CreateCompatibleDC(dc);
     if (!memory) return 0;
     const int x = m_pOwner->m_x, y = m_pOwner->m_y;
@@ -386,6 +388,29 @@ int CGifViewer::Draw(HDC dc) {
         copy(m_hImage, SRCCOPY);
     }
     ::DeleteDC(memory);
+    return 1;
+}
+
+int CGifViewer::PrintMonochrome(HDC dc) {
+    // A printer without greys gets the picture diffused to black and white at its print size.
+    const web::image::ImageSize to{PrintScaled(m_display.width, g_nPrintScaleX),
+                                   PrintScaled(m_display.height, g_nPrintScaleY)};
+    if (to.width < 1 || to.height < 1) return 0;
+    const auto bits = web::image::ToMonochrome(m_shown, m_display, web::image::RowStride(m_display.width),
+                                               m_colours, m_opaque.empty() ? nullptr : m_opaque.data(), to);
+    if (bits.empty()) return 0;
+    MaskBitmapInfo info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = to.width;
+    info.header.biHeight = -to.height;  // top-down
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 2;
+    info.colours[0] = RGBQUAD{0, 0, 0, 0};
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    ::StretchDIBits(dc, m_pOwner->m_x, m_pOwner->m_y, to.width, to.height, 0, 0, to.width, to.height,
+                    bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
     return 1;
 }
 

@@ -39,6 +39,8 @@ private:
     // Under the paint lock: makes the bitmaps and copies the published rows into them.
     bool UpdateBitmaps();
     void InvalidateImage(bool erase);
+    // Under the paint lock, while printing to a device of one bit per pixel.
+    int PrintMonochrome(HDC dc);
     // Under the paint lock: display rows [first, end) changed and must move into the bitmaps.
     void MarkDirty(int first, int end);
 

@@ -134,4 +134,38 @@ void CubeDitherer::DitherRow(const std::uint8_t* indices, const ColourTable& col
     std::swap(m_current, m_next);
 }
 
+std::vector<std::uint8_t> ToMonochrome(std::span<const std::uint8_t> indices, ImageSize from, int stride,
+                                       const ColourTable& colours, const std::uint8_t* opaque, ImageSize to) {
+    constexpr int kWhiteAbove = 127;
+    if (from.width < 1 || from.height < 1 || to.width < 1 || to.height < 1 || stride < from.width) return {};
+    if (indices.size() < std::size_t(stride) * std::size_t(from.height - 1) + std::size_t(from.width))
+        return {};
+    const std::size_t outStride = std::size_t(MonochromeStride(to.width));
+    std::vector<std::uint8_t> out(outStride * std::size_t(to.height), 0);
+    const long long xStep = 1LL * from.width * kFixedOne / to.width;
+    // Carried error for this row and the next, with a spare column on each side.
+    std::vector<int> current(std::size_t(to.width) + 2, 0), next(std::size_t(to.width) + 2, 0);
+    for (int y = 0; y < to.height; ++y) {
+        const std::size_t row = std::size_t(SourceRowOf(y, from, to)) * std::size_t(stride);
+        std::fill(next.begin(), next.end(), 0);
+        for (int x = 0; x < to.width; ++x) {
+            const std::size_t at = row + std::size_t(std::min<long long>(x * xStep >> 16, from.width - 1));
+            const Rgb& c = colours[indices[at]];
+            const bool transparent = opaque && !opaque[at];
+            const int luminance = (c.red * 299 + c.green * 587 + c.blue * 114) / 1000;
+            const int value = std::clamp(luminance + current[std::size_t(x) + 1], 0, 255);
+            const bool white = transparent || value > kWhiteAbove;
+            if (white) out[std::size_t(y) * outStride + std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+            if (transparent) continue;
+            const int error = value - (white ? 255 : 0);
+            current[std::size_t(x) + 2] += (error * 7) >> 4;
+            next[std::size_t(x)] += (error * 3) >> 4;
+            next[std::size_t(x) + 1] += (error * 5) >> 4;
+            next[std::size_t(x) + 2] += error >> 4;
+        }
+        std::swap(current, next);
+    }
+    return out;
+}
+
 }  // namespace web::image

@@ -84,4 +84,16 @@ private:
     std::vector<int> m_next;
 };
 
+// A picture of colour indices (rows of `stride`) for a printer without greys, at `to` size: each
+// output pixel takes the source pixel under it (16.16 steps); its luminance (red 299, green 587,
+// blue 114 per thousand) plus the error carried to it prints white above 127, and the error goes
+// on with the Floyd-Steinberg weights. Pixels marked transparent in `opaque` (when given) print
+// white. Rows are padded to 4 bytes, the leftmost pixel in the high bit, a set bit white.
+std::vector<std::uint8_t> ToMonochrome(std::span<const std::uint8_t> indices, ImageSize from, int stride,
+                                       const ColourTable& colours, const std::uint8_t* opaque, ImageSize to);
+
+inline int MonochromeStride(int width) {
+    return (width + 31) / 32 * 4;
+}
+
 }  // namespace web::image

@@ -131,5 +131,35 @@ TEST(ColourCube, MappingAndDithering) {
               (std::vector<std::uint8_t>{0, 215, 181, 181}));
 }
 
+// For a printer without greys: white and black stay so, mid grey prints about half the dots
+// white, transparent pixels print white, and rows are padded to 4 bytes.
+TEST(ImagePrinting, MonochromeKeepsTheGreyLevel) {
+    ColourTable colours{};
+    colours[1] = {255, 255, 255};
+    colours[2] = {128, 128, 128};
+    const ImageSize from{8, 8}, to{40, 16};
+    const int stride = MonochromeStride(to.width);
+    ASSERT_EQ(stride, 8);
+    const auto whites = [&](std::uint8_t index, const std::uint8_t* opaque) {
+        const std::vector<std::uint8_t> picture(64, index);
+        const auto bits = ToMonochrome(picture, from, 8, colours, opaque, to);
+        EXPECT_EQ(bits.size(), std::size_t(stride * to.height));
+        int count = 0;
+        for (int y = 0; y < to.height; ++y)
+            for (int x = 0; x < to.width; ++x)
+                count += bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8) & 1;
+        for (int y = 0; y < to.height; ++y)  // padding past the last pixel stays clear
+            EXPECT_EQ(bits[std::size_t(y * stride + 5)] | bits[std::size_t(y * stride + 6)], 0);
+        return count;
+    };
+    const int all = to.width * to.height;
+    EXPECT_EQ(whites(0, nullptr), 0);
+    EXPECT_EQ(whites(1, nullptr), all);
+    EXPECT_NEAR(whites(2, nullptr), all / 2, all / 10);
+    const std::vector<std::uint8_t> none(64, 0);
+    EXPECT_EQ(whites(0, none.data()), all);
+    EXPECT_TRUE(ToMonochrome(std::vector<std::uint8_t>(10), from, 8, colours, nullptr, to).empty());
+}
+
 }  // namespace
 }  // namespace web::image
