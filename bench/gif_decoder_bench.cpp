@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gif_decoder.h"
+#include "image_scale.h"
 
 namespace {
 
@@ -62,6 +63,31 @@ void BM_GiftopnmLargeGif(benchmark::State& state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("giftopnm");
 }
 BENCHMARK(BM_GiftopnmLargeGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Progressive painting of a 1024 x 1024 picture shown at 1.5 times its size, published every 8
+// decoded rows: moving only the display rows of the new source rows (arg 1) against rescaling
+// the whole picture at each step (arg 0).
+void BM_ProgressivePublish(benchmark::State& state) {
+    const web::image::ImageSize from{1024, 1024}, to{1536, 1536};
+    const int fromStride = web::image::RowStride(from.width), toStride = web::image::RowStride(to.width);
+    std::vector<std::uint8_t> source(std::size_t(fromStride) * std::size_t(from.height), 7);
+    std::vector<std::uint8_t> shown(std::size_t(toStride) * std::size_t(to.height));
+    constexpr int kRowsPerPaint = 8;
+    const bool newRowsOnly = state.range(0) != 0;
+    for (auto _ : state) {
+        for (int top = 0; top < from.height; top += kRowsPerPaint) {
+            if (newRowsOnly) {
+                const auto rows = web::image::ScaledRowsOf(top, top + kRowsPerPaint, from, to);
+                web::image::ScalePixelRows(source, from, fromStride, shown, to, toStride, rows.first,
+                                           rows.end);
+            } else {
+                web::image::ScalePixels(source, from, fromStride, shown, to, toStride);
+            }
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+BENCHMARK(BM_ProgressivePublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,16 @@ int PrintScaled(int value, int factor) {
     return g_bPrinting ? static_cast<int>((static_cast<long long>(value) * factor) >> 16) : value;
 }
 
+constexpr int kPaletteBits = 8;
+
+int ScreenBits() {
+    HDC screen = ::GetDC(nullptr);
+    if (!screen) return 32;
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    return bits;
+}
+
 int MaskStride(int width) {
     return (width + 31) / 32 * 4;
 }
@@ -80,26 +90,34 @@ public:
 
     void OnRow(const web::image::GifImage& image, int row, int coveredTo, int pass) override {
         m_covered = image.interlaced ? (pass == 0 ? coveredTo : image.height) : row + 1;
+        // The rows this one changed: itself, and in an interlaced pass the copies below it.
+        m_dirtyTop = std::min(m_dirtyTop, row);
+        m_dirtyBottom = std::max(m_dirtyBottom, std::min(std::max(coveredTo, row + 1), image.height));
         if (++m_rowsSincePaint >= m_rowsPerPaint) Publish(image);
     }
 
-    // Scales what was decoded into the viewer's rows; the viewer's paint copies them out.
+    // Scales the rows decoded since the last time into the viewer's rows; the viewer's paint
+    // copies those out.
     void Publish(const web::image::GifImage& image) {
         m_rowsSincePaint = 0;
-        if (m_failed || image.pixels.empty()) return;
+        if (m_failed || image.pixels.empty() || m_dirtyBottom <= m_dirtyTop) return;
         {
             std::lock_guard lock(m_viewer.m_paintLock);
             const auto display = m_viewer.m_display;
             const int stride = web::image::RowStride(display.width);
-            web::image::ScalePixels(image.pixels, {image.width, image.height}, image.stride, m_viewer.m_shown,
-                                    display, stride);
+            const web::image::ImageSize natural{image.width, image.height};
+            const auto rows = web::image::ScaledRowsOf(m_dirtyTop, m_dirtyBottom, natural, display);
+            web::image::ScalePixelRows(image.pixels, natural, image.stride, m_viewer.m_shown, display, stride,
+                                       rows.first, rows.end);
             if (image.HasTransparency())
-                web::image::ScalePixels(image.opaque, {image.width, image.height}, image.stride,
-                                        m_viewer.m_opaque, display, stride);
+                web::image::ScalePixelRows(image.opaque, natural, image.stride, m_viewer.m_opaque, display,
+                                           stride, rows.first, rows.end);
             m_viewer.m_nRowsReady = int(std::min<long long>(
                 display.height, (1LL * m_covered * display.height + image.height - 1) / image.height));
-            m_viewer.m_bDirty = true;
+            m_viewer.MarkDirty(rows.first, rows.end);
         }
+        m_dirtyTop = image.height;
+        m_dirtyBottom = 0;
         m_viewer.InvalidateImage(false);
     }
 
@@ -111,6 +129,8 @@ private:
     int m_rowsPerPaint = kMinRowsPerPaint;
     int m_rowsSincePaint = 0;
     int m_covered = 0;
+    int m_dirtyTop = web::image::kMaxImageSide;
+    int m_dirtyBottom = 0;
     bool m_failed = false;
 };
 
@@ -195,6 +215,17 @@ void CGifViewer::Decode() {
     if (m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
 }
 
+void CGifViewer::MarkDirty(int first, int end) {
+    if (end <= first) return;
+    if (m_nDirtyEnd <= m_nDirtyFirst) {
+        m_nDirtyFirst = first;
+        m_nDirtyEnd = end;
+        return;
+    }
+    m_nDirtyFirst = std::min(m_nDirtyFirst, first);
+    m_nDirtyEnd = std::max(m_nDirtyEnd, end);
+}
+
 void CGifViewer::InvalidateImage(bool erase) {
     if (!m_hViewWnd || !m_pOwner) return;
     ::InvalidateRect(m_hViewWnd, nullptr, erase ? TRUE : FALSE);
@@ -256,12 +287,16 @@ bool CGifViewer::UpdateBitmaps() {
         info.header.biBitCount = 8;
         info.header.biCompression = BI_RGB;
         info.header.biClrUsed = 256;
+        // A display of 256 colours or fewer shows the view's colour cube, dithered.
+        m_bCube = ScreenBits() <= kPaletteBits;
         for (int i = 0; i < 256; ++i) {
             const auto& c = m_colours[static_cast<std::size_t>(i)];
-            info.colours[i] = RGBQUAD{c.blue, c.green, c.red, 0};
+            info.colours[i] = m_bCube ? g_rgbCube[i] : RGBQUAD{c.blue, c.green, c.red, 0};
         }
         // Under the mask, transparent pixels are black so that the page shows through.
-        if (masked) info.colours[m_nTransparent] = RGBQUAD{0, 0, 0, 0};
+        if (masked)
+            info.colours[m_bCube ? web::image::kCubeTransparent : m_nTransparent] = RGBQUAD{0, 0, 0, 0};
+        if (m_bCube) m_pDitherer = std::make_unique<web::image::CubeDitherer>(width);
         m_hImage = ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                       &m_pImageBits, nullptr, 0);
         if (!m_hImage) return false;
@@ -280,23 +315,42 @@ bool CGifViewer::UpdateBitmaps() {
                 return false;
             }
         }
-        m_bDirty = true;
+        MarkDirty(0, height);
     }
-    if (m_bDirty) {
+    if (m_nDirtyEnd > m_nDirtyFirst) {
+        // Only the rows that changed since the last paint move into the bitmaps.
         const std::size_t stride = static_cast<std::size_t>(web::image::RowStride(width));
-        std::memcpy(m_pImageBits, m_shown.data(), stride * static_cast<std::size_t>(height));
+        const std::size_t first = static_cast<std::size_t>(m_nDirtyFirst),
+                          end = static_cast<std::size_t>(m_nDirtyEnd);
+        auto* image = static_cast<std::uint8_t*>(m_pImageBits);
+        std::memcpy(image + first * stride, m_shown.data() + first * stride, stride * (end - first));
+        if (m_bCube) {
+            for (std::size_t y = first; y < end; ++y) {
+                std::uint8_t* row = image + y * stride;
+                const std::uint8_t* opaque = masked ? m_opaque.data() + y * stride : nullptr;
+                // Rows that come in order are dithered; rows filled again (interlace) are mapped.
+                if (static_cast<int>(y) == m_nDitheredRows && m_pDitherer) {
+                    m_pDitherer->DitherRow(m_shown.data() + y * stride, m_colours, m_nTransparent, opaque,
+                                           row, static_cast<int>(y) == height - 1);
+                    ++m_nDitheredRows;
+                } else {
+                    web::image::MapRowToCube(std::span(row, static_cast<std::size_t>(width)), m_colours,
+                                             opaque);
+                }
+            }
+        }
         if (masked) {
             auto* bits = static_cast<std::uint8_t*>(m_pMaskBits);
             const std::size_t maskStride = static_cast<std::size_t>(MaskStride(width));
-            std::memset(bits, 0, maskStride * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y)
+            std::memset(bits + first * maskStride, 0, maskStride * (end - first));
+            for (std::size_t y = first; y < end; ++y)
                 for (int x = 0; x < width; ++x)
-                    if (!m_opaque[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)])
-                        bits[static_cast<std::size_t>(y) * maskStride + static_cast<std::size_t>(x / 8)] |=
+                    if (!m_opaque[y * stride + static_cast<std::size_t>(x)])
+                        bits[y * maskStride + static_cast<std::size_t>(x / 8)] |=
                             static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
         ::GdiFlush();
-        m_bDirty = false;
+        m_nDirtyFirst = m_nDirtyEnd = 0;
     }
     return true;
 }
@@ -309,6 +363,8 @@ int CGifViewer::Draw(HDC dc) {
     if (!m_hImage) return 0;
     const int width = m_display.width, rows = m_nRowsReady;
     if (rows <= 0) return 0;
+    if (g_bPrinting && !m_shown.empty() && ::GetDeviceCaps(dc, BITSPIXEL) * ::GetDeviceCaps(dc, PLANES) == 1)
+        return PrintMonochrome(dc);
     HDC memory = ::CreateCompatibleDC(dc);
     if (!memory) return 0;
     const int x = m_pOwner->m_x, y = m_pOwner->m_y;
@@ -332,6 +388,29 @@ int CGifViewer::Draw(HDC dc) {
         copy(m_hImage, SRCCOPY);
     }
     ::DeleteDC(memory);
+    return 1;
+}
+
+int CGifViewer::PrintMonochrome(HDC dc) {
+    // A printer without greys gets the picture diffused to black and white at its print size.
+    const web::image::ImageSize to{PrintScaled(m_display.width, g_nPrintScaleX),
+                                   PrintScaled(m_display.height, g_nPrintScaleY)};
+    if (to.width < 1 || to.height < 1) return 0;
+    const auto bits = web::image::ToMonochrome(m_shown, m_display, web::image::RowStride(m_display.width),
+                                               m_colours, m_opaque.empty() ? nullptr : m_opaque.data(), to);
+    if (bits.empty()) return 0;
+    MaskBitmapInfo info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = to.width;
+    info.header.biHeight = -to.height;  // top-down
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 2;
+    info.colours[0] = RGBQUAD{0, 0, 0, 0};
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    ::StretchDIBits(dc, m_pOwner->m_x, m_pOwner->m_y, to.width, to.height, 0, 0, to.width, to.height,
+                    bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,10 @@ private:
     // Under the paint lock: makes the bitmaps and copies the published rows into them.
     bool UpdateBitmaps();
     void InvalidateImage(bool erase);
+    // Under the paint lock, while printing to a device of one bit per pixel.
+    int PrintMonochrome(HDC dc);
+    // Under the paint lock: display rows [first, end) changed and must move into the bitmaps.
+    void MarkDirty(int first, int end);
 
     // Set on the UI thread before the worker starts.
     int m_nRequestedWidth = 0;
@@ -57,7 +62,8 @@ private:
     bool m_bSizeKnown = false;
     bool m_bEnded = false;
     bool m_bFinished = false;
-    bool m_bDirty = false;
+    int m_nDirtyFirst = 0;  // display rows to copy into the bitmaps, half open
+    int m_nDirtyEnd = 0;
     web::image::ImageSize m_display;
     int m_nRowsReady = 0;  // display rows that hold decoded pixels
     int m_nTransparent = -1;
@@ -72,4 +78,7 @@ private:
     void* m_pMaskBits = nullptr;
     bool m_bFromCache = false;
     bool m_bCounted = false;
+    bool m_bCube = false;  // the display has a palette: rows are reduced to the colour cube
+    std::unique_ptr<web::image::CubeDitherer> m_pDitherer;
+    int m_nDitheredRows = 0;
 };

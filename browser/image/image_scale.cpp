@@ -29,21 +29,67 @@ ImageSize DisplaySize(ImageSize natural, int requestedWidth, int requestedHeight
 
 void ScalePixels(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
                  std::span<std::uint8_t> target, ImageSize to, int targetStride) {
+    ScalePixelRows(source, from, sourceStride, target, to, targetStride, 0, to.height);
+}
+
+int SourceRowOf(int row, ImageSize from, ImageSize to) {
+    if (from.height < 1 || to.height < 1) return 0;
+    const long long yStep = 1LL * from.height * kFixedOne / to.height;
+    return int(std::min<long long>(row * yStep >> 16, from.height - 1));
+}
+
+RowRange ScaledRowsOf(int sourceTop, int sourceBottom, ImageSize from, ImageSize to) {
+    if (from.height < 1 || to.height < 1 || sourceBottom <= sourceTop) return {};
+    // Output rows map to source rows in rising order, so each end is the first row at or past it.
+    const auto firstAtOrPast = [&](int source) {
+        int low = 0, high = to.height;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (SourceRowOf(middle, from, to) >= source)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    return {firstAtOrPast(sourceTop), firstAtOrPast(sourceBottom)};
+}
+
+void ScalePixelRows(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
+                    std::span<std::uint8_t> target, ImageSize to, int targetStride, int firstRow,
+                    int endRow) {
     if (from.width < 1 || from.height < 1 || to.width < 1 || to.height < 1) return;
     if (source.size() < std::size_t(sourceStride) * std::size_t(from.height - 1) + std::size_t(from.width))
         return;
     if (target.size() < std::size_t(targetStride) * std::size_t(to.height)) return;
-    const long long xStep = 1LL * from.width * kFixedOne / to.width;
-    const long long yStep = 1LL * from.height * kFixedOne / to.height;
-    std::vector<int> columns(static_cast<std::size_t>(targetStride));
-    for (int j = 0; j < targetStride; ++j)
-        columns[std::size_t(j)] = int(std::min<long long>(j * xStep >> 16, from.width - 1));
-    for (int i = 0; i < to.height; ++i) {
-        const int sourceRow = int(std::min<long long>(i * yStep >> 16, from.height - 1));
-        const std::uint8_t* in = source.data() + std::size_t(sourceRow) * std::size_t(sourceStride);
-        std::uint8_t* out = target.data() + std::size_t(i) * std::size_t(targetStride);
-        for (int j = 0; j < targetStride; ++j) out[j] = in[columns[std::size_t(j)]];
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, to.height);
+    for (int i = firstRow; i < endRow; ++i) {
+        const std::uint8_t* in =
+            source.data() + std::size_t(SourceRowOf(i, from, to)) * std::size_t(sourceStride);
+        ScaleRow(in, from.width, target.data() + std::size_t(i) * std::size_t(targetStride), to.width,
+                 targetStride);
     }
+}
+
+bool ExpandRow(std::span<const std::uint8_t> row, int bitsPerPixel, int width, std::uint8_t* out) {
+    if (width < 0 || (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)) return false;
+    if (row.size() < (std::size_t(width) * std::size_t(bitsPerPixel) + 7) / 8) return false;
+    for (int x = 0; x < width; ++x) {
+        const std::size_t at = std::size_t(x);
+        switch (bitsPerPixel) {
+            case 1: out[x] = std::uint8_t((row[at / 8] >> (7 - at % 8)) & 1); break;
+            case 4: out[x] = std::uint8_t(at % 2 ? row[at / 2] & 0x0F : row[at / 2] >> 4); break;
+            default: out[x] = row[at]; break;
+        }
+    }
+    return true;
+}
+
+void ScaleRow(const std::uint8_t* in, int fromWidth, std::uint8_t* out, int toWidth, int outCount) {
+    if (fromWidth < 1 || toWidth < 1) return;
+    const long long xStep = 1LL * fromWidth * kFixedOne / toWidth;
+    for (int j = 0; j < outCount; ++j) out[j] = in[std::min<long long>(j * xStep >> 16, fromWidth - 1)];
 }
 
 void MapRowToCube(std::span<std::uint8_t> row, const ColourTable& colours, const std::uint8_t* opaque) {
@@ -86,6 +132,40 @@ void CubeDitherer::DitherRow(const std::uint8_t* indices, const ColourTable& col
         out[x] = transparent ? kCubeTransparent : std::uint8_t(36 * level[0] + 6 * level[1] + level[2]);
     }
     std::swap(m_current, m_next);
+}
+
+std::vector<std::uint8_t> ToMonochrome(std::span<const std::uint8_t> indices, ImageSize from, int stride,
+                                       const ColourTable& colours, const std::uint8_t* opaque, ImageSize to) {
+    constexpr int kWhiteAbove = 127;
+    if (from.width < 1 || from.height < 1 || to.width < 1 || to.height < 1 || stride < from.width) return {};
+    if (indices.size() < std::size_t(stride) * std::size_t(from.height - 1) + std::size_t(from.width))
+        return {};
+    const std::size_t outStride = std::size_t(MonochromeStride(to.width));
+    std::vector<std::uint8_t> out(outStride * std::size_t(to.height), 0);
+    const long long xStep = 1LL * from.width * kFixedOne / to.width;
+    // Carried error for this row and the next, with a spare column on each side.
+    std::vector<int> current(std::size_t(to.width) + 2, 0), next(std::size_t(to.width) + 2, 0);
+    for (int y = 0; y < to.height; ++y) {
+        const std::size_t row = std::size_t(SourceRowOf(y, from, to)) * std::size_t(stride);
+        std::fill(next.begin(), next.end(), 0);
+        for (int x = 0; x < to.width; ++x) {
+            const std::size_t at = row + std::size_t(std::min<long long>(x * xStep >> 16, from.width - 1));
+            const Rgb& c = colours[indices[at]];
+            const bool transparent = opaque && !opaque[at];
+            const int luminance = (c.red * 299 + c.green * 587 + c.blue * 114) / 1000;
+            const int value = std::clamp(luminance + current[std::size_t(x) + 1], 0, 255);
+            const bool white = transparent || value > kWhiteAbove;
+            if (white) out[std::size_t(y) * outStride + std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+            if (transparent) continue;
+            const int error = value - (white ? 255 : 0);
+            current[std::size_t(x) + 2] += (error * 7) >> 4;
+            next[std::size_t(x)] += (error * 3) >> 4;
+            next[std::size_t(x) + 1] += (error * 5) >> 4;
+            next[std::size_t(x) + 2] += error >> 4;
+        }
+        std::swap(current, next);
+    }
+    return out;
 }
 
 }  // namespace web::image

@@ -31,6 +31,31 @@ inline int RowStride(int width) {
 void ScalePixels(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
                  std::span<std::uint8_t> target, ImageSize to, int targetStride);
 
+// Nearest-neighbour scaling of only the output rows [firstRow, endRow), for pictures that grow.
+void ScalePixelRows(std::span<const std::uint8_t> source, ImageSize from, int sourceStride,
+                    std::span<std::uint8_t> target, ImageSize to, int targetStride, int firstRow, int endRow);
+
+// The output rows whose source rows lie in [sourceTop, sourceBottom) when `from` is scaled to `to`,
+// as a half-open range {first, end}.
+struct RowRange {
+    int first = 0;
+    int end = 0;
+    friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+RowRange ScaledRowsOf(int sourceTop, int sourceBottom, ImageSize from, ImageSize to);
+
+// The source row that output row `row` shows.
+int SourceRowOf(int row, ImageSize from, ImageSize to);
+
+// Widens a row of 1, 4 or 8 bits per pixel (the leftmost pixel in the high bits) to a byte per
+// pixel; `out` takes `width` bytes. False for any other depth or a row too short for `width`.
+bool ExpandRow(std::span<const std::uint8_t> row, int bitsPerPixel, int width, std::uint8_t* out);
+
+// Scales one row of a byte per pixel: output column j, for j below `outCount` (the display
+// stride, padding included), takes source column floor(j x step) with step = from / to widths,
+// kept inside the row.
+void ScaleRow(const std::uint8_t* in, int fromWidth, std::uint8_t* out, int toWidth, int outCount);
+
 // The cube index of a colour: 36 x red step + 6 x green step + blue step, each step 0..5.
 inline std::uint8_t CubeIndex(int red, int green, int blue) {
     return std::uint8_t(36 * (red / 51) + 6 * (green / 51) + blue / 51);
@@ -58,5 +83,17 @@ private:
     std::vector<int> m_current;
     std::vector<int> m_next;
 };
+
+// A picture of colour indices (rows of `stride`) for a printer without greys, at `to` size: each
+// output pixel takes the source pixel under it (16.16 steps); its luminance (red 299, green 587,
+// blue 114 per thousand) plus the error carried to it prints white above 127, and the error goes
+// on with the Floyd-Steinberg weights. Pixels marked transparent in `opaque` (when given) print
+// white. Rows are padded to 4 bytes, the leftmost pixel in the high bit, a set bit white.
+std::vector<std::uint8_t> ToMonochrome(std::span<const std::uint8_t> indices, ImageSize from, int stride,
+                                       const ColourTable& colours, const std::uint8_t* opaque, ImageSize to);
+
+inline int MonochromeStride(int width) {
+    return (width + 31) / 32 * 4;
+}
 
 }  // namespace web::image

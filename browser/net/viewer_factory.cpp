@@ -1,7 +1,9 @@
 #include "viewer_factory.h"
 
+#include "image/file_icon_viewer.h"
 #include "image/gif_viewer.h"
 #include "image/image_cache.h"
+#include "image/image_lib_viewer.h"
 #include "image/xbm_viewer.h"
 
 #include "render/content_viewer.h"
@@ -37,6 +39,8 @@ std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTr
         case ViewerChoice::PlainTextRenderer: return CreatePageViewer(owner, true);
         case ViewerChoice::XbmViewer: return std::make_unique<CXbmViewer>(&owner);
         case ViewerChoice::GifViewer: return std::make_unique<CGifViewer>(&owner);
+        case ViewerChoice::ImageLibViewer: return std::make_unique<CImageLibViewer>(&owner);
+        case ViewerChoice::FileIcon: return std::make_unique<CFileIconViewer>(&owner);
         default: return std::make_unique<CPlainViewer>(&owner);
     }
 }
