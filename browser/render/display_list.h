@@ -45,6 +45,9 @@ struct HtmlDisplayItem {
     // Measured when the item is added, so that painting and hit testing need no fonts.
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // Line ends of preformatted text just before the item: more than one means blank lines,
+    // which hold no items of their own but must survive a copy.
+    std::int32_t lineEnds = 0;
 
     bool operator==(const HtmlDisplayItem&) const = default;
 };

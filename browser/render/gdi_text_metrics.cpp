@@ -89,11 +89,37 @@ HtmlFontMetrics CGdiTextMetrics::Metrics(const HtmlFont& font) {
     return Find(font).metrics;
 }
 
+// A layout measures every word of a page, and each measurement is a call into the system; the
+// advances of a font's 256 characters, read once, give the same widths by adding up. A font
+// whose measured text is not the sum of its advances is measured call by call.
+void CGdiTextMetrics::ReadAdvances(Entry& entry) {
+    entry.advancesRead = true;
+    Select(entry.font);
+    INT advances[256] = {};
+    if (!::GetCharWidth32A(m_dc, 0, 255, advances)) return;
+    std::copy(std::begin(advances), std::end(advances), entry.advances.begin());
+    static constexpr char kSample[] =
+        "The quick brown fox jumps over the lazy dog; WAVE, 0123456789 &%$@ \xC9\xE9\xFC\xDF";
+    const std::string_view sample(kSample, sizeof kSample - 1);
+    SIZE size{};
+    if (!::GetTextExtentPoint32A(m_dc, sample.data(), static_cast<int>(sample.size()), &size)) return;
+    int sum = 0;
+    for (const char c : sample) sum += entry.advances[static_cast<unsigned char>(c)];
+    entry.advancesAdd = sum == size.cx;
+}
+
 int CGdiTextMetrics::Width(const HtmlFont& font, std::string_view text) {
     if (!m_dc || text.empty()) return 0;
-    Select(font);
-    SIZE size{};
-    ::GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &size);
-    const int overhang = Find(font).overhang;
-    return static_cast<int>(size.cx) - (overhang != 0 ? overhang : 0);
+    Entry& entry = Find(font);
+    if (!entry.advancesRead) ReadAdvances(entry);
+    int width = 0;
+    if (entry.advancesAdd) {
+        for (const char c : text) width += entry.advances[static_cast<unsigned char>(c)];
+    } else {
+        Select(font);
+        SIZE size{};
+        ::GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &size);
+        width = static_cast<int>(size.cx);
+    }
+    return width - entry.overhang;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,13 @@ private:
         HFONT handle;
         web::render::HtmlFontMetrics metrics;
         int overhang;
+        // The advance of every character, when adding them up gives what the device measures.
+        std::array<int, 256> advances{};
+        bool advancesRead = false;
+        bool advancesAdd = false;
     };
     Entry& Find(const web::render::HtmlFont& font);
+    void ReadAdvances(Entry& entry);
     void Clear();
 
     std::string m_standardFace = "Times New Roman", m_fixedFace = "Courier New";

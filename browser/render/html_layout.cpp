@@ -57,6 +57,7 @@ void HtmlLayout::ResetState() {
     m_controlCount = 0;
     m_openSelect = -1;
     m_waitingImage = -1;
+    m_pendingLineEnds = 0;
     UpdateStyle();
 }
 
@@ -147,6 +148,8 @@ int HtmlLayout::AppendItem(HtmlDisplayItem item) {
         anchor.width = item.width;
         anchor.height = item.height;
     }
+    item.lineEnds = m_pendingLineEnds;
+    m_pendingLineEnds = 0;
     m_items.push_back(item);
     return static_cast<int>(m_items.size()) - 1;
 }
@@ -285,6 +288,7 @@ void HtmlLayout::Tab() {
 }
 
 void HtmlLayout::LineEnds(int count) {
+    m_pendingLineEnds += count;
     m_lineTop += count * m_style.lineHeight;
     KeepWithinPage();
     FinishLine();

@@ -31,6 +31,8 @@ struct HtmlLayoutSettings {
     bool plainText = false;
     bool inlineImages = true;
     bool pageIsFileUrl = false;
+    // Shown before a searchable index's field that gives no PROMPT.
+    std::string indexPrompt = "Searchable Index:";
     // 16.16 screen-to-printer factors; 1.0 on the screen.
     int printScaleX = 0x10000;
     int printScaleY = 0x10000;
@@ -91,6 +93,7 @@ private:
     void LineEnds(int count) override;
     TagOutcome Tag(const HtmlTag& tag) override;
     void Title(std::string_view title) override;
+    void Progress(std::size_t offset) override { m_host.OnProgress(offset); }
 
     void ResetState();
     void KeepWithinPage();
@@ -187,6 +190,7 @@ private:
     int m_controlCount = 0;
     int m_openSelect = -1;
     int m_waitingImage = -1;
+    int m_pendingLineEnds = 0;
 };
 
 }  // namespace web::render

@@ -307,6 +307,11 @@ TagOutcome HtmlLayout::OnControl(const HtmlTag& tag) {
     if (ownLine) {
         EndLine();
         ParagraphSpace();
+        // The prompt is an attribute's text, not bytes of the page, so it is laid out as
+        // characters of its own, with a space before the field.
+        const std::string* prompt = tag.Value("PROMPT");
+        for (const char c : prompt ? *prompt : m_settings.indexPrompt) AddChar(static_cast<std::uint8_t>(c));
+        if (m_x != m_leftMargin) m_x += m_style.spaceWidth;
     }
     if (box) PlaceControl(slot, *box);
     if (ownLine) {

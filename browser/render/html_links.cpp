@@ -45,25 +45,34 @@ int CHtmlRenderer::LinkFromPoint(int x, int y, int* itemIndex) const {
     const auto& items = m_pLayout->Items();
     const auto& anchors = m_pLayout->Anchors();
     const auto& images = m_pLayout->Images();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto hit = [&](std::size_t i) {
         const auto& item = items[i];
-        if (!(item.flags & item_flag::kLink) || item.y > y) continue;
+        if (!(item.flags & item_flag::kLink) || item.y > y) return -1;
         const auto anchor = static_cast<std::size_t>(item.index);
-        if (anchor >= anchors.size()) continue;
+        if (anchor >= anchors.size()) return -1;
         RECT rect{item.x, item.y, item.x + anchors[anchor].width, item.y + anchors[anchor].height};
         if (item.kind == ItemKind::Image) {
             const auto image = static_cast<std::size_t>(item.length);
-            if (image >= images.size()) continue;
+            if (image >= images.size()) return -1;
             rect = RECT{images[image].x, images[image].y, images[image].x + images[image].width,
                         images[image].y + images[image].height};
         } else if (!web::render::IsTextual(item)) {
-            continue;
+            return -1;
         }
-        if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) {
-            if (itemIndex) *itemIndex = static_cast<int>(i);
-            return static_cast<int>(anchor);
-        }
-    }
+        if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) return -1;
+        if (itemIndex) *itemIndex = static_cast<int>(i);
+        return static_cast<int>(anchor);
+    };
+    // Text links are looked for among the items near the point; an image may reach far down
+    // from its line, so the images are asked on their own.
+    const int margin = 5 * m_pMetrics->StandardPointSize();
+    const auto band = web::render::ItemsInBand(items, y - margin, y + margin + 1);
+    for (std::size_t i = band.first; i < band.last; ++i)
+        if (web::render::IsTextual(items[i]))
+            if (const int anchor = hit(i); anchor >= 0) return anchor;
+    for (const auto& image : images)
+        if (image.itemIndex >= 0 && static_cast<std::size_t>(image.itemIndex) < items.size())
+            if (const int anchor = hit(static_cast<std::size_t>(image.itemIndex)); anchor >= 0) return anchor;
     return -1;
 }
 
@@ -149,10 +158,9 @@ void CHtmlRenderer::OnMouseMove(int x, int y) {
             const std::shared_ptr<bool> alive = m_alive;
             const bool dropped = DragPageText(text);
             if (!*alive) return;
-            if (dropped) {
-                m_mouse = MouseState::Idle;
-                ClearActiveLinks(1);
-            }
+            // The drag loop took the button's release, so the press is over either way.
+            m_mouse = MouseState::Idle;
+            if (dropped) ClearActiveLinks(1);
             return;
         }
         m_mouse = MouseState::Selecting;
@@ -279,21 +287,7 @@ void CHtmlRenderer::SelectAll() {
 
 void CHtmlRenderer::CopySelection() {
     if (!m_selection.Present()) return;
-    const std::string text = m_selection.Text(m_pLayout->Items(), PageBytes());
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-    if (!memory) return;
-    if (void* bytes = ::GlobalLock(memory)) {
-        std::copy(text.begin(), text.end(), static_cast<char*>(bytes));
-        static_cast<char*>(bytes)[text.size()] = 0;
-        ::GlobalUnlock(memory);
-    }
-    if (!::OpenClipboard(m_hViewWnd)) {
-        ::GlobalFree(memory);
-        return;
-    }
-    ::EmptyClipboard();
-    if (!::SetClipboardData(CF_TEXT, memory)) ::GlobalFree(memory);
-    ::CloseClipboard();
+    CopyPageText(m_selection.Text(m_pLayout->Items(), PageBytes()));
 }
 
 std::string CHtmlRenderer::GetTextAtPoint(int x, int y) {

@@ -112,10 +112,9 @@ void CHtmlRenderer::Paint(HDC dc) {
         AddRect(m_hLinkRegion, item.x, item.y, item.x + anchors[index].width, item.y + anchors[index].height);
     };
 
-    for (std::size_t i = std::min(web::render::FirstLineNear(items, std::max(scroll - margin, 0)), end);
-         i < end; ++i) {
+    const auto band = web::render::ItemsInBand(items, std::max(scroll - margin, 0), bandBottom);
+    for (std::size_t i = std::min(band.first, end); i < std::min(band.last, end); ++i) {
         const auto& item = items[i];
-        if ((item.flags & item_flag::kNewLine) && item.y >= bandBottom) break;
         char scratch = 0;
         const std::string_view text = web::render::ItemText(item, page, scratch);
         if (!g_bPrinting && web::render::IsTextual(item)) {

@@ -9,6 +9,7 @@
 #include "net/visited_list.h"
 #include "net/visited_url_list.h"
 #include "shell/base_app.h"
+#include "shell/resource_ids.h"
 #include "shell/utilities.h"
 #include "shell/web_doc.h"
 #include "shell/web_view.h"
@@ -23,6 +24,7 @@ namespace anchor_flag = web::render::anchor_flag;
 constexpr int kBaseIndentPoints = 12;
 constexpr int kFallbackIndent = 16;
 constexpr std::size_t kProgressStep = 100;
+constexpr DWORD kScrollUpdateMs = 200;
 
 // URL parts as text; the record gives absent parts as null pointers.
 std::string UrlPart(const char* part) {
@@ -163,6 +165,8 @@ web::render::HtmlLayoutSettings CHtmlRenderer::CurrentSettings(HDC dc) const {
     settings.plainText = m_mode == Mode::PlainText;
     settings.inlineImages = m_appearance.inlineImages;
     settings.pageIsFileUrl = IsFileUrlText(PageUrl());
+    if (std::string prompt = LoadAppString(IDS_SEARCHABLE_INDEX); !prompt.empty())
+        settings.indexPrompt = std::move(prompt);
     if (g_bPrinting) {
         settings.printScaleX = g_nPrintScaleX;
         settings.printScaleY = g_nPrintScaleY;
@@ -192,8 +196,14 @@ COLORREF CHtmlRenderer::PageBackground() const {
 // ---- data and drawing
 
 void CHtmlRenderer::OnData() {
+    // A block is laid out at once, but the view's own paint draws what it shows: painting here
+    // as well would draw the same pixels twice. A block that adds nothing to the visible part of
+    // the page changes no pixel, so the view is repainted only for one that does.
+    m_bVisibleChange = false;
+    m_bLayoutOnly = true;
     Draw(nullptr);
-    if (m_hViewWnd && !(m_pOwner && m_pOwner->IsFromCache())) RepaintNow();
+    m_bLayoutOnly = false;
+    if (m_bVisibleChange && m_hViewWnd && !(m_pOwner && m_pOwner->IsFromCache())) RepaintNow();
 }
 
 void CHtmlRenderer::OnDataComplete() {
@@ -207,7 +217,7 @@ int CHtmlRenderer::Draw(HDC dc) {
     m_bInDraw = 1;
     m_pMetrics->SetDC(target);
     LayOut(target);
-    Paint(target);
+    if (!m_bLayoutOnly) Paint(target);
     m_pMetrics->Release();
     m_bInDraw = 0;
     return 1;
@@ -223,13 +233,15 @@ void CHtmlRenderer::LayOut(HDC dc) {
         m_selection.Clear();
         m_findPosition.reset();
         m_nPlacedControls = 0;
+        m_nSeenEnd = 0;
+        m_bVisibleChange = true;
         if (m_pForms) m_pForms->HideAll();
         InvalidateView(true);
     }
     const std::string_view page = PageBytes();
     m_pLayout->Feed({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}, m_bDataComplete);
     PlaceNewControls();
-    ReportProgress();
+    NoteVisibleChange();
     const auto& colors = m_pLayout->Colors();
     if (colors.backgroundSet && m_pOwner) {
         const std::uint32_t page = colors.background;
@@ -244,8 +256,15 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (!g_bPrinting && g_pWebView) {
         const RECT client = ClientRect();
         const int clientHeight = client.bottom - client.top;
-        if (height != m_nScrollHeight) {
+        // The scroll bar follows a growing page a few times a second; it is set at once when
+        // the page completes or a pending scroll position needs the range.
+        const DWORD now = ::GetTickCount();
+        const bool due = m_nScrollHeight < 0 || m_pLayout->Complete() ||
+                         (m_nPendingScroll >= 0 && m_nPendingScroll < height) ||
+                         now - m_dwScrollUpdate >= kScrollUpdateMs;
+        if (height != m_nScrollHeight && due) {
             m_nScrollHeight = height;
+            m_dwScrollUpdate = now;
             g_pWebView->SetScrollSizes(MM_TEXT, SIZE{0, height}, SIZE{0, clientHeight},
                                        SIZE{0, std::max(m_pLayout->LineHeight(), 1)});
             ::EnableScrollBar(g_pWebView->m_hWnd, SB_VERT,
@@ -271,15 +290,33 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (m_pOwner) m_pOwner->SetStatus(3, false);
 }
 
-void CHtmlRenderer::ReportProgress() {
+void CHtmlRenderer::OnProgress(std::size_t offset) {
     if (!m_pOwner || m_pOwner->IsFromCache() || m_bDone) return;
     const int total = m_pOwner->ContentLength();
     if (total <= 0) return;
     // The position counts the headers too; it is reported each time it passes a multiple of 100.
-    const std::size_t position = m_pLayout->Cursor() + static_cast<std::size_t>(m_pOwner->BodyOffset());
+    // Each report reaches the status bar's windows, so on a long page one that would not move
+    // the bar by a whole per cent is left out.
+    const std::size_t position = offset + static_cast<std::size_t>(std::max(m_pOwner->BodyOffset(), 0));
     if (position / kProgressStep == m_nLastProgress / kProgressStep) return;
     m_nLastProgress = position;
+    const int percent = static_cast<int>(static_cast<long long>(position) * 100 / total);
+    if (percent == m_nLastPercent) return;
+    m_nLastPercent = percent;
     if (CWebDoc* doc = ViewDocument()) doc->SetProgress(static_cast<int>(position), total);
+}
+
+void CHtmlRenderer::NoteVisibleChange() {
+    const auto& items = m_pLayout->Items();
+    const std::size_t paintable = std::min(m_pLayout->PaintableEnd(), items.size());
+    if (m_pLayout->Complete()) m_bVisibleChange = true;
+    if (paintable == m_nSeenEnd) return;
+    // Lines are added in order down the page: when the first new one starts below the window,
+    // so do the rest.
+    const RECT client = ClientRect();
+    const int bottom = ScrollTop() + (client.bottom - client.top) + 5 * m_pMetrics->StandardPointSize();
+    if (paintable < m_nSeenEnd || items[m_nSeenEnd].y < bottom) m_bVisibleChange = true;
+    m_nSeenEnd = paintable;
 }
 
 void CHtmlRenderer::PlaceNewControls() {

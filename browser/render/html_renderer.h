@@ -141,6 +141,7 @@ private:
     void SetBaseUrl(std::string_view text) override;
     bool IsVisited(const std::string& url) override;
     void OnTitle(std::string_view title) override;
+    void OnProgress(std::size_t offset) override;
     void OnBackground(const std::string& url) override;
     std::optional<web::render::HtmlBox> OpenImage(int index, const std::string& url, int width,
                                                   int height) override;
@@ -155,12 +156,12 @@ private:
     void LayOut(HDC dc);
     void Paint(HDC dc);
     void PlaceNewControls();
+    void NoteVisibleChange();
     void DeleteInlineObjects();
     CHttpTransfer* InlineTransfer(int index) const;
     std::optional<web::render::HtmlBox> KnownSize(int index) const;
     void PaintInlineObjects(HDC dc, int top, int bottom);
     void AddToLinkRegion(const RECT& rect);
-    void ReportProgress();
     int ScrollTop() const;
     RECT ClientRect() const;
     void InvalidateView(bool erase) const;
@@ -195,6 +196,12 @@ private:
     int m_nScrollHeight = -1;
     std::optional<web::render::TextPosition> m_findPosition;
     std::size_t m_nLastProgress = 0;
+    int m_nLastPercent = -1;
+    DWORD m_dwScrollUpdate = 0;
+    // Paintable items already looked at, and whether the last layout reached the window.
+    std::size_t m_nSeenEnd = 0;
+    bool m_bVisibleChange = false;
+    bool m_bLayoutOnly = false;
     int m_nClientWidth = 0;
 
     // Painted links, in content coordinates, for hover and press tests.

@@ -117,12 +117,26 @@ std::size_t FirstLineNear(const std::vector<HtmlDisplayItem>& items, int top) {
     return low;
 }
 
+ItemBand ItemsInBand(const std::vector<HtmlDisplayItem>& items, int top, int bottom) {
+    ItemBand band{FirstLineNear(items, top), 0};
+    band.last = band.first;
+    while (band.last < items.size()) {
+        const auto& item = items[band.last];
+        if ((item.flags & item_flag::kNewLine) && item.y >= bottom) break;
+        ++band.last;
+    }
+    return band;
+}
+
 std::optional<TextPosition> HitTestPoint(const std::vector<HtmlDisplayItem>& items, std::string_view page,
                                          TextMetrics& metrics, int x, int y, bool extend, int band) {
     if (items.empty()) return std::nullopt;
     // Lines follow one another down the page: items that end above the band are passed over
     // without a look, so that a hit test costs by what is near the point.
-    for (std::size_t i = FirstLineNear(items, y - band); i < items.size(); ++i) {
+    // Extending, the walk goes on below the band to the next item that can take the point.
+    const ItemBand near = ItemsInBand(items, y - band, y + band + 1);
+    const std::size_t stop = extend ? items.size() : near.last;
+    for (std::size_t i = near.first; i < stop; ++i) {
         const auto& item = items[i];
         const bool measured = IsTextual(item) || item.kind == ItemKind::ListNumber;
         if (item.y > y) {
@@ -187,7 +201,8 @@ std::string HtmlSelection::Text(const std::vector<HtmlDisplayItem>& items, std::
     const int high = std::min(std::max(m_start.item, m_end.item), static_cast<int>(items.size()) - 1);
     for (int i = low; i <= high; ++i) {
         const auto& item = items[static_cast<std::size_t>(i)];
-        if (i != low && (item.flags & item_flag::kNewLine)) text += "\r\n";
+        if (i != low && (item.flags & item_flag::kNewLine))
+            for (int n = std::max(item.lineEnds, 1); n > 0; --n) text += "\r\n";
         const auto range = ItemRange(items, page, i);
         if (!range || !IsTextual(item)) continue;
         char scratch = 0;

@@ -35,6 +35,15 @@ bool IsTextual(const HtmlDisplayItem& item);
 // items' order down the page.
 std::size_t FirstLineNear(const std::vector<HtmlDisplayItem>& items, int top);
 
+// The items [first, last) that painting, hit testing and the link lookup look at for the band
+// from `top` to `bottom`: from FirstLineNear(top) to the first line that begins at or below
+// `bottom`. Its length follows from the band, not from the length of the page.
+struct ItemBand {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+ItemBand ItemsInBand(const std::vector<HtmlDisplayItem>& items, int top, int bottom);
+
 // Where a point falls. `band` is how far above the point an item's top may lie and still be
 // tested (5 x the standard point size). Extending, a point past the items gives their ends.
 std::optional<TextPosition> HitTestPoint(const std::vector<HtmlDisplayItem>& items, std::string_view page,

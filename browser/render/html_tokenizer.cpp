@@ -148,6 +148,7 @@ void HtmlTokenizer::Run(std::span<const std::uint8_t> data, bool complete) {
     const std::size_t end = text.size();
     std::size_t& i = m_cursor;
     while (i < end && !m_waiting) {
+        m_sink.Progress(i);
         const unsigned char c = At(text, i);
         if (c >= kLowestPrintable && c != ' ' && c != '&' && c != '<') {
             OpenRun(i);

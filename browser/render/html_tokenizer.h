@@ -60,6 +60,8 @@ public:
     virtual void LineEnds(int count) = 0;
     virtual TagOutcome Tag(const HtmlTag& tag) = 0;
     virtual void Title(std::string_view title) = 0;
+    // The cursor has reached `offset`; told before each token, for the page's progress.
+    virtual void Progress(std::size_t /*offset*/) {}
 };
 
 enum class EntityStatus { Decoded, NotEntity, NeedMore };

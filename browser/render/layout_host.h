@@ -31,6 +31,8 @@ public:
     virtual void SetBaseUrl(std::string_view /*text*/) {}
     virtual bool IsVisited(const std::string& /*url*/) { return false; }
     virtual void OnTitle(std::string_view /*title*/) {}
+    // The layout has reached this offset of the page's bytes (for the progress shown).
+    virtual void OnProgress(std::size_t /*offset*/) {}
     virtual void OnBackground(const std::string& /*url*/) {}
     // Starts image `index`, or finds it again on a relayout; its size when that is known.
     virtual std::optional<HtmlBox> OpenImage(int /*index*/, const std::string& /*url*/, int /*width*/,

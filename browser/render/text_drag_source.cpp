@@ -36,7 +36,7 @@ HGLOBAL CopyToGlobal(const void* bytes, size_t size) {
 
 class CTextDataSource final : public IDataObject, public IDropSource {
 public:
-    explicit CTextDataSource(std::string text) : m_text(std::move(text)) {
+    CTextDataSource(std::string text, bool drag) : m_text(std::move(text)), m_bDrag(drag) {
         const std::string format = LoadResString(ResInst, kDragFileNameFormat);
         char name[MAX_PATH];
         std::snprintf(name, sizeof name, format.empty() ? kFallbackFileName : format.c_str(),
@@ -79,7 +79,7 @@ public:
         HGLOBAL memory = nullptr;
         if (format->cfFormat == CF_TEXT) {
             memory = CopyToGlobal(m_text.c_str(), m_text.size() + 1);
-        } else if (format->cfFormat == CF_HDROP) {
+        } else if (format->cfFormat == CF_HDROP && m_bDrag) {
             memory = DropFiles();
         } else {
             return DV_E_FORMATETC;
@@ -93,7 +93,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
         if (!format) return E_INVALIDARG;
-        if (format->cfFormat != CF_TEXT && format->cfFormat != CF_HDROP) return DV_E_FORMATETC;
+        if (format->cfFormat != CF_TEXT && !(format->cfFormat == CF_HDROP && m_bDrag)) return DV_E_FORMATETC;
         return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
     }
     HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
@@ -107,7 +107,7 @@ public:
             {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
             {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
         };
-        return ::SHCreateStdEnumFmtEtc(2, formats, out);
+        return ::SHCreateStdEnumFmtEtc(m_bDrag ? 2 : 1, formats, out);
     }
     HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
         return OLE_E_ADVISENOTSUPPORTED;
@@ -148,15 +148,25 @@ private:
     ULONG m_refs = 1;
     std::string m_text;
     std::string m_fileName;
+    // Only a dragged selection offers itself as a file.
+    bool m_bDrag;
     bool m_bFileCreated = false;
 };
 
 }  // namespace
 
 bool DragPageText(const std::string& text) {
-    CTextDataSource* source = new CTextDataSource(text);
+    CTextDataSource* source = new CTextDataSource(text, true);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = ::DoDragDrop(source, source, DROPEFFECT_COPY, &effect);
     source->Release();
     return result == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE;
+}
+
+bool CopyPageText(const std::string& text) {
+    CTextDataSource* source = new CTextDataSource(text, false);
+    // The clipboard keeps its own reference; ours goes, and with it a source nobody took.
+    const HRESULT result = ::OleSetClipboard(source);
+    source->Release();
+    return SUCCEEDED(result);
 }

@@ -85,20 +85,40 @@ TEST(FormLayout, AnImageButtonIsAnImageThatNamesItsControl) {
     EXPECT_EQ(FindItem(layout, ItemKind::Control), nullptr);
 }
 
-TEST(FormLayout, ASearchableIndexStandsOnALineOfItsOwn) {
-    const std::string page = "before<isindex>after";
-    FixedMetrics metrics;
-    ControlHost host;
-    HtmlLayout layout({}, metrics, host);
-    layout.Feed(Bytes(page), true);
-    const auto* before = TextItem(layout, page, "before");
-    const auto* field = FindItem(layout, ItemKind::Control, 0);
-    const auto* after = TextItem(layout, page, "after");
-    ASSERT_TRUE(before && field && after);
-    EXPECT_GT(field->y, before->y + before->height);
-    EXPECT_EQ(field->x, before->x);
-    EXPECT_GT(after->y, field->y + field->height);
-    EXPECT_EQ(after->x, before->x);
+TEST(FormLayout, ASearchableIndexStandsOnALineOfItsOwnAfterItsPrompt) {
+    const struct {
+        std::string page;
+        std::string prompt;
+    } cases[] = {
+        {"before<isindex>after", "Searchable Index:"},
+        {"before<isindex prompt=\"Look &amp; find:\">after", "Look & find:"},
+    };
+    for (const auto& c : cases) {
+        FixedMetrics metrics;
+        ControlHost host;
+        HtmlLayout layout({}, metrics, host);
+        layout.Feed(Bytes(c.page), true);
+        const auto* before = TextItem(layout, c.page, "before");
+        const auto* field = FindItem(layout, ItemKind::Control, 0);
+        const auto* after = TextItem(layout, c.page, "after");
+        ASSERT_TRUE(before && field && after) << c.page;
+        std::string prompt;
+        int left = -1;
+        for (const auto& item : layout.Items()) {
+            if (item.kind != ItemKind::Char) continue;
+            if (left < 0) left = item.x;
+            prompt += static_cast<char>(item.length);
+            EXPECT_GT(item.y, before->y + before->height) << c.page;
+        }
+        EXPECT_EQ(prompt, c.prompt);
+        EXPECT_EQ(left, before->x) << c.page;
+        // The field follows its prompt and a space, on the prompt's line.
+        EXPECT_EQ(field->x, before->x + FixedMetrics::kWidth * static_cast<int>(c.prompt.size() + 1))
+            << c.page;
+        EXPECT_GT(field->y, before->y + before->height) << c.page;
+        EXPECT_GT(after->y, field->y + field->height) << c.page;
+        EXPECT_EQ(after->x, before->x) << c.page;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <commctrl.h>
+#include <ole2.h>
+#include <shlobj.h>
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
@@ -114,16 +118,140 @@ TEST_F(RenderPage, SelectAllAndCopyGiveThePageText) {
     m_web.Close();
 }
 
+// The clipboard holds the browser's data source; what it offers must outlive the browser.
+TEST_F(RenderPage, CopiedTextStaysOnTheClipboardAfterTheBrowserCloses) {
+    ClearClipboard();
+    Open("kept <B>after</B> closing");
+    EXPECT_EQ(CopyAll(), "kept after closing");
+    ASSERT_TRUE(m_web.Close());
+    EXPECT_EQ(ClipboardText(), "kept after closing");
+}
+
+// A drop target of this process that keeps what a drop brings: the plain text, and the
+// contents of the file that the drop-file format names.
+class RecordingDropTarget final : public IDropTarget {
+public:
+    bool dropped = false;
+    std::string text, fileText;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IDropTarget) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        FORMATETC format{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            text = static_cast<const char*>(::GlobalLock(medium.hGlobal));
+            ::GlobalUnlock(medium.hGlobal);
+            ::ReleaseStgMedium(&medium);
+        }
+        format.cfFormat = CF_HDROP;
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            const auto* block = static_cast<const char*>(::GlobalLock(medium.hGlobal));
+            const auto* header = reinterpret_cast<const DROPFILES*>(block);
+            std::ifstream file(block + header->pFiles, std::ios::binary);
+            std::ostringstream contents;
+            contents << file.rdbuf();
+            fileText = contents.str();
+            ::GlobalUnlock(medium.hGlobal);
+            ::ReleaseStgMedium(&medium);
+        }
+        dropped = true;
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+};
+
+void MouseTo(POINT at, DWORD buttons = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = at.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = at.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    ::SendInput(1, &input, sizeof input);
+}
+
+// Serves this thread's messages for a while: the drag loop calls the drop target from web.exe.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return WaitFor(
+        [&] {
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+            return condition();
+        },
+        timeoutMs);
+}
+
+TEST_F(RenderPage, DraggedSelectionDropsAsTextAndAsAFile) {
+    ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+    HWND window = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "drop here", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                                    960, 200, 280, 280, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    RecordingDropTarget target;
+    ASSERT_EQ(::RegisterDragDrop(window, &target), S_OK);
+
+    ClearClipboard();
+    Open("dragged <B>words</B> here");
+    ASSERT_EQ(CopyAll(), "dragged words here");
+    m_web.Send(WM_NULL);
+    // The press lands on the selected first word; the drag leaves the system's drag rectangle
+    // and ends over the target.
+    POINT start{24, 12};
+    ::ClientToScreen(m_view, &start);
+    MouseTo(start);
+    PumpUntil([] { return false; }, 200);
+    MouseTo(start, MOUSEEVENTF_LEFTDOWN);
+    PumpUntil([] { return false; }, 200);
+    for (int step = 1; step <= 10; ++step) {
+        MouseTo(POINT{start.x + (1100 - start.x) * step / 10, start.y + (340 - start.y) * step / 10});
+        PumpUntil([] { return false; }, 100);
+    }
+    MouseTo(POINT{1100, 340}, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(PumpUntil([&] { return target.dropped; }, 10000));
+    EXPECT_EQ(target.text, "dragged words here");
+    EXPECT_EQ(target.fileText, "dragged words here");
+
+    // The drag loop still releases the target, a call into this thread, so the browser is
+    // closed (its save question answered) while this thread serves its messages.
+    ::PostMessageA(m_web.MainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (HWND question = m_web.FindDialog()) BrowserProcess::PressButton(question, IDNO);
+            return m_web.WaitForExit(0).has_value();
+        },
+        15000));
+    ::RevokeDragDrop(window);
+    ::DestroyWindow(window);
+    ::OleUninitialize();
+}
+
 TEST_F(RenderPage, SelectAllAndCopyGiveAPlainTextPageAsItStands) {
     ClearClipboard();
     LoopbackHttpServer server([](const std::string&) {
         return LoopbackHttpServer::Reply("200 OK", "Content-Type: text/plain\r\n",
-                                         "<b>x</b> &amp;\nnext line");
+                                         "<b>x</b> &amp;\nnext line\n\nafter one blank line"
+                                         "\r\n\r\n\r\nafter two");
     });
     BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
     ASSERT_TRUE(m_web.Start(server.Url("/notes.txt")));
     ASSERT_TRUE(m_web.MainWindow());
-    EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line");
+    EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line\r\n\r\nafter one blank line\r\n\r\n\r\nafter two");
     m_web.Close();
 }
 

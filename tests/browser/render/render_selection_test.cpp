@@ -58,6 +58,7 @@ TEST(RenderSelection, WholePageCopiesWithSpacesAndLineBreaks) {
         {"<B>bold</B> plain", "bold plain"},
         {"line<BR>next", "line\r\nnext"},
         {"<UL><LI>first<LI>second</UL>", "first\r\nsecond"},
+        {"<PRE>a\n\nb</PRE>", "a\r\n\r\nb"},
     };
     for (const auto& c : cases) EXPECT_EQ(Page(c.html).All(), c.text) << c.html;
 }
@@ -71,6 +72,11 @@ TEST(RenderSelection, WholePlainTextPageCopiesLineByLine) {
         {"one line", "one line"},
         {"\nafter a blank line", "after a blank line"},
         {"\tindented\r\nnext", "indented\r\nnext"},
+        // Blank lines hold no items, yet each one is copied.
+        {"a\n\nb", "a\r\n\r\nb"},
+        {"a\r\n\r\n\r\nb\nc", "a\r\n\r\n\r\nb\r\nc"},
+        {"a\r\rb", "a\r\n\r\nb"},
+        {"a\n  \nb", "a\r\n  \r\nb"},
     };
     for (const auto& c : cases) EXPECT_EQ(Page(c.text, 640, true).All(), c.copied) << c.text;
 }
@@ -110,6 +116,33 @@ TEST(RenderSelection, HitTestsNameItemAndCharacter) {
         EXPECT_EQ(HitTestPoint(page.Items(), page.bytes, page.metrics, c.x, c.y, c.extend, 60), c.hit)
             << c.x << "," << c.y << (c.extend ? " extending" : "");
     }
+}
+
+// Painting, hit tests and link lookups walk only the items that ItemsInBand names: near the
+// top of a long page as near its end, that is a few lines' worth, and it holds the line there.
+TEST(RenderSelection, TheItemsLookedAtFollowTheBandNotThePageLength) {
+    std::string html;
+    for (int n = 0; n < 3000; ++n) html += "line " + std::to_string(n) + " <B>bold</B><BR>";
+    Page page(html);
+    const auto& items = page.Items();
+    ASSERT_EQ(items.size(), 6000u);
+    const int lines[] = {0, 1500, 2999};
+    for (const int line : lines) {
+        const auto& head = items[static_cast<std::size_t>(2 * line)];  // "line n " then "bold"
+        const int y = head.y + 2;
+        const auto band = ItemsInBand(items, y - 60, y + 60);
+        EXPECT_LE(band.last - band.first, 40u) << "line " << line;
+        EXPECT_LE(band.first, static_cast<std::size_t>(2 * line)) << "line " << line;
+        EXPECT_GT(band.last, static_cast<std::size_t>(2 * line + 1)) << "line " << line;
+        const auto hit = HitTestPoint(items, page.bytes, page.metrics, head.x + 1, y, false, 60);
+        EXPECT_EQ(hit, (TextPosition{2 * line, 0})) << "line " << line;
+    }
+    // Below the last line only the last lines are looked at, and nothing is hit.
+    const int below = items.back().y + 500;
+    const auto end = ItemsInBand(items, below - 60, below + 60);
+    EXPECT_LE(end.last - end.first, 40u);
+    EXPECT_EQ(end.last, items.size());
+    EXPECT_FALSE(HitTestPoint(items, page.bytes, page.metrics, 20, below, false, 60));
 }
 
 TEST(RenderFind, MatchesEveryStartAndAcrossItemsAndWraps) {
