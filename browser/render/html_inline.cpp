@@ -2,20 +2,21 @@
 // painter draws, found again by index on every relayout, and saved to disk on request.
 #include <algorithm>
 
-#include "file_dialog/file_dialog.h"
 #include "html_renderer.h"
 #include "net/disk_cache.h"
 #include "net/net_services.h"
 #include "net/transfer.h"
+#include "shell/file_prompts.h"
+#include "shell/forthcoming.h"
 #include "shell/utilities.h"
 #include "shell/web_view.h"
 
 namespace {
 
 constexpr UINT kSaveTitleId = 61191, kSaveErrorId = 61192;
-constexpr const char* kSaveTitle = "Save To Disk";
 constexpr const char* kSaveError = "Error saving file.";
 constexpr int kDoneState = 3;
+constexpr int kNoFileTypes = -1;
 
 std::string Text(const char* part) {
     return part ? std::string(part) : std::string();
@@ -172,19 +173,22 @@ void CHtmlRenderer::SaveToDisk(int x, int y, int background) {
     if (!target && background) target = m_pBackground;
     if (!target || !target->GetUrl()) return;
     const std::string url = Text(target->GetUrl()->GetText());
-    const std::string proposal = url.substr(url.rfind('/') + 1);
-    CFileDialogEx dialog(false, nullptr, proposal.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, nullptr,
-                         g_pWebView);
-    dialog.SetTitle(AppText(kSaveTitleId, kSaveTitle));
+    // The program's save dialog cleans the name the URL proposes before offering it.
+    std::string path = url.substr(url.rfind('/') + 1);
     // The dialog runs a message loop in which the page may go.
     const std::shared_ptr<bool> alive = m_alive;
-    if (dialog.DoModal() != IDOK || !*alive) return;
+    if (!PromptForSaveFile(true, path, static_cast<int>(kSaveTitleId), kNoFileTypes, m_hViewWnd) || !*alive)
+        return;
     // Only a whole body is saved: a half-received image would be announced as a good file.
     target = InlineObjectFromPoint(x, y);
     if (!target && background) target = m_pBackground;
     const bool whole = target && target->GetState() == kDoneState && target->HasData() &&
                        (!target->GetViewer() || target->GetViewer()->QueryDone());
-    if (!whole || !target->SaveBodyToFile(dialog.GetPathName()))
+    if (!whole || !target->SaveBodyToFile(path)) {
         ::MessageBoxA(m_hViewWnd, AppText(kSaveErrorId, kSaveError).c_str(), nullptr,
                       MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Announced like a finished download of its own.
+    NotifyTransferComplete(path, 1, 0, 0, 1);
 }

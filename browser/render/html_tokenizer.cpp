@@ -56,7 +56,7 @@ bool HtmlTag::Has(std::string_view name) const {
                        [&](const HtmlAttribute& attribute) { return attribute.name == name; });
 }
 
-EntityResult DecodeEntity(std::string_view text, std::size_t at, bool complete) {
+EntityResult DecodeEntity(std::string_view text, std::size_t at, bool complete, bool delimited) {
     const std::size_t start = at + 1;
     if (!complete) {
         // Later bytes could still lengthen the name or digits, or bring the ";".
@@ -78,19 +78,19 @@ EntityResult DecodeEntity(std::string_view text, std::size_t at, bool complete) 
             lowByte = (lowByte * 10 + (At(text, i) - '0')) & 0xFF;
             ++i;
         }
-        if (i >= text.size()) return {EntityStatus::NotEntity};
+        if (i >= text.size() && !delimited) return {EntityStatus::NotEntity};
         // The cut to a byte comes first, so that no value above 255 can make a control character.
         auto code = static_cast<std::uint8_t>(lowByte);
         if (code < kLowestPrintable) code = ' ';
-        if (text[i] == ';') ++i;
+        if (i < text.size() && text[i] == ';') ++i;
         return {EntityStatus::Decoded, code, i};
     }
     if (!IsAlnum(At(text, start))) return {EntityStatus::NotEntity};
     const EntityRow* row = MatchEntity(text.substr(start));
     if (!row) return {EntityStatus::NotEntity};
     std::size_t next = start + row->name.size();
-    if (next >= text.size()) return {EntityStatus::NotEntity};
-    if (text[next] == ';') ++next;
+    if (next >= text.size() && !delimited) return {EntityStatus::NotEntity};
+    if (next < text.size() && text[next] == ';') ++next;
     return {EntityStatus::Decoded, row->code, next};
 }
 
@@ -101,7 +101,8 @@ std::string CopyDecoded(std::string_view text, std::size_t capacity) {
     while (i < text.size() && out.size() < capacity - 1) {
         unsigned char c = At(text, i);
         if (c == '&') {
-            const auto entity = DecodeEntity(text, i, true);
+            // The copied text ends where its delimiter stood, not where the data ends.
+            const auto entity = DecodeEntity(text, i, true, true);
             if (entity.status == EntityStatus::Decoded) {
                 out.push_back(static_cast<char>(entity.code));
                 i = entity.next;

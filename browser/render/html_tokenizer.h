@@ -72,8 +72,10 @@ struct EntityResult {
     std::size_t next = 0;  // just past the entity (and its ";")
 };
 
-// Decodes the entity whose "&" is at `at`. `complete` says no more bytes follow `text`.
-EntityResult DecodeEntity(std::string_view text, std::size_t at, bool complete);
+// Decodes the entity whose "&" is at `at`. `complete` says no more bytes follow `text`;
+// `delimited` says `text` was cut at a delimiter (a quote, a ">", a "<"), so a name or digits
+// running to its end are whole.
+EntityResult DecodeEntity(std::string_view text, std::size_t at, bool complete, bool delimited = false);
 
 // Copies text with its entities decoded and every character below 32 made a space, cut to
 // capacity - 1 characters.

@@ -168,5 +168,9 @@ bool CopyPageText(const std::string& text) {
     // The clipboard keeps its own reference; ours goes, and with it a source nobody took.
     const HRESULT result = ::OleSetClipboard(source);
     source->Release();
-    return SUCCEEDED(result);
+    if (FAILED(result)) return false;
+    // The text is all the source offers: rendered onto the clipboard now, it stays there after
+    // the browser has gone.
+    ::OleFlushClipboard();
+    return true;
 }

@@ -61,6 +61,8 @@ const TokenCase kCases[] = {
     {"attributes quoted, unquoted and bare", "<img src=a.gif alt='two words' ismap>",
      "<10 SRC=a.gif ALT=two words ISMAP=>"},
     {"entities decoded in values", "<a href=\"?a=1&amp;b=2\">", "<25 HREF=?a=1&b=2>"},
+    {"entity ending a value or title is decoded", "<title>A&amp</title><img alt=\"&#62\">",
+     "title(A&)</1><10 ALT=>>"},
     {"attribute name of 39 letters makes the tag skipped", "<b aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa=1>x",
      "[x]"},
     {"attribute name of 38 letters is read", "<b aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa=1>",
@@ -146,6 +148,9 @@ TEST(Tokenizer, CopyDecodedCutsAndBlanksControls) {
     EXPECT_EQ(CopyDecoded("a\tb&lt;c", 255), "a b<c");
     EXPECT_EQ(CopyDecoded(std::string(300, 'x'), 255), std::string(254, 'x'));
     EXPECT_EQ(CopyDecoded("abc", 1), "");
+    // The copied text ends at its delimiter, so an entity at its very end is whole.
+    EXPECT_EQ(CopyDecoded("Caf&eacute", 255), "Caf\xE9");
+    EXPECT_EQ(CopyDecoded("&#233", 255), "\xE9");
 }
 
 }  // namespace

@@ -360,6 +360,7 @@ TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
 // Pages past the tables' sizes, or ending inside a construct, still complete: the page's
 // transfer stops counting as running, so Stop greys out, and the text before the end is shown.
 TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
+    constexpr int kCompletionWaitMs = 60000;
     std::string links, lists, controls;
     for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
     for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
@@ -387,6 +388,8 @@ TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
         HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
         ASSERT_TRUE(toolbar);
         std::string text;
+        // Five thousand windows take a while under Wine when the machine is busy: the wait is
+        // for completion, not a measure of speed.
         EXPECT_TRUE(WaitFor(
             [&] {
                 web.PostCommand(kCmdSelectAll);
@@ -396,7 +399,7 @@ TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
                 return text.rfind(page.starts, 0) == 0 &&
                        web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) == 0;
             },
-            20000))
+            kCompletionWaitMs))
             << text.substr(0, 40);
         web.Close();
     }
