@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "file_dialog/file_dialog.h"
+#include "file_prompts.h"
 #include "forthcoming.h"
 #include "net/transfer.h"
 #include "render/content_viewer.h"
@@ -699,11 +699,9 @@ void CWebView::OnFindNext() {
 }
 
 void CWebView::OnOpenPageSource() {
-    const std::string filter = LoadAppString(IDS_HTML_SOURCE_FILTER);
-    CFileDialogEx dialog(true, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter.c_str(), this);
-    dialog.SetTitle(LoadAppString(IDS_OPEN_PAGE_SOURCE));
-    if (dialog.DoModal() != IDOK) return;
-    auto url = std::make_unique<CUrl>(FileUrlFromPath(dialog.GetPathName()));
+    std::string path;
+    if (PromptForOpenFile(path, IDS_OPEN_PAGE_SOURCE, IDS_HTML_SOURCE_FILTER, m_hWnd) != 1) return;
+    auto url = std::make_unique<CUrl>(FileUrlFromPath(path));
     if (!url->IsValid()) return;
     GetDocument()->Navigate(std::move(url), false, std::string(), false);
     GetDocument()->SetPageModified(1);
@@ -716,12 +714,12 @@ void CWebView::OnSavePageSource() {
     std::string text;
     doc->GetUrlText(text);
     const size_t slash = text.rfind('/');
-    const std::string proposal = slash == std::string::npos ? text : text.substr(slash + 1);
-    const std::string filter = LoadAppString(IDS_HTML_SOURCE_FILTER);
-    CFileDialogEx dialog(false, nullptr, proposal.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
-                         filter.c_str(), this);
-    dialog.SetTitle(LoadAppString(IDS_SAVE_PAGE_SOURCE));
-    if (dialog.DoModal() == IDOK) transfer->SaveBodyToFile(dialog.GetPathName());
+    std::string path = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (PromptForSaveFile(true, path, IDS_SAVE_PAGE_SOURCE, IDS_HTML_SOURCE_FILTER, m_hWnd) != 1) return;
+    // The dialog's message loop may have ended the page meanwhile.
+    doc = GetDocument();
+    transfer = doc ? doc->CurrentTransfer() : nullptr;
+    if (transfer) transfer->SaveBodyToFile(path);
 }
 
 void CWebView::OnStop() {

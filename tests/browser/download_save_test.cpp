@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
@@ -133,6 +135,31 @@ TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) 
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return !web.FindDialog("Save To Disk"); }, kTimeoutMs));
     EXPECT_EQ(ReadBytes(path), "older");
+    EXPECT_TRUE(web.Close());
+}
+
+// The page-source commands ask through the same file dialogs as a download: their file-type list
+// becomes a proper filter, with the all-files entry after it.
+TEST_F(DownloadSave, PageSourceDialogsOfferHtmlFiles) {
+    constexpr UINT kOpenPageSource = 32815;
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.MainWindow());
+    web.PostCommand(kOpenPageSource);
+    HWND dialog = web.WaitForDialog("Open Page Source", kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            boxes.clear();
+            for (int n = 0; HWND box = web.FindChild("ComboBox", n, dialog); ++n)
+                boxes.push_back(lktest::WindowText(box));
+            return std::find(boxes.begin(), boxes.end(), "HTML source (*.htm;*.html)") != boxes.end();
+        },
+        kTimeoutMs))
+        << ::testing::PrintToString(boxes);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return !web.FindDialog("Open Page Source"); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
 
