@@ -385,6 +385,8 @@ TEST_F(OptionsSheet, MappingWithoutProgramStartsNothing) {
         return LoopbackHttpServer::Reply("200 OK", "Content-Type: application/x-t\r\n", program);
     }};
     lktest::TempDir temp;
+    // Without the virus check the probe's own run decides; an unchecked file is never started.
+    BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
     const std::string outputs[] = {temp.Path() + "\\empty.txt", temp.Path() + "\\probe.txt"};
     for (int i = 0; i < 2; ++i) {
         // The second run names the probe as the program: it shows that a launch would be seen.

@@ -124,7 +124,9 @@ TEST_F(RenderPage, CopiedTextStaysOnTheClipboardAfterTheBrowserCloses) {
     Open("kept <B>after</B> closing");
     EXPECT_EQ(CopyAll(), "kept after closing");
     ASSERT_TRUE(m_web.Close());
-    EXPECT_EQ(ClipboardText(), "kept after closing");
+    // The system takes the flushed data over from the ended program in its own time.
+    EXPECT_TRUE(lktest::WaitFor([&] { return ClipboardText() == "kept after closing"; }, 10000))
+        << ClipboardText();
 }
 
 // A drop target of this process that keeps what a drop brings: the plain text, and the
