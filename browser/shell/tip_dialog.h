@@ -30,6 +30,8 @@ public:
     INT_PTR ShowModal();
     bool OnInitDialog() override;
     void OnOK() override;
+    // Escape closes the box as its Close button does.
+    void OnCancel() override { OnOK(); }
 
     int Index() const { return m_nIndex; }
     int Count() const { return static_cast<int>(m_tips.size()); }

@@ -88,6 +88,13 @@ CTextView::CTextView() : m_model(0, TextRules{SystemUpper, SystemWordChar}) {
 
 CTextView::~CTextView() {
     if (m_font) ::DeleteObject(m_font);
+    // A find dialog still open goes with this window; the browser's window must not stay
+    // disabled behind it. The dialog itself may already be gone, so only the mark is used.
+    if (m_pFindDialog) EnableMainWindow(true);
+}
+
+void CTextView::EnableMainWindow(bool on) {
+    if (CFrameWnd* frame = GetActiveFrame()) ::EnableWindow(::GetAncestor(frame->m_hWnd, GA_ROOT), on);
 }
 
 bool CTextView::Create(CWnd* parent, UINT id, const RECT& rect) {
@@ -495,18 +502,23 @@ void CTextView::OnCopy() {
 }
 
 void CTextView::OnFind() {
+    // One find dialog at a time: a second would leave the first one's answer unheard.
+    if (m_pFindDialog) {
+        ::SetActiveWindow(m_pFindDialog->m_hWnd);
+        return;
+    }
     auto dialog = std::make_unique<CFindReplaceDialog>();
     const DWORD flags = (m_findOptions.down ? FR_DOWN : 0) | (m_findOptions.matchCase ? FR_MATCHCASE : 0) |
                         (m_findOptions.wholeWord ? FR_WHOLEWORD : 0);
     if (!dialog->Create(true, m_findText, flags, this)) return;
     m_pFindDialog = dialog.release();
-    if (CFrameWnd* frame = GetActiveFrame()) ::EnableWindow(::GetAncestor(frame->m_hWnd, GA_ROOT), FALSE);
+    EnableMainWindow(false);
 }
 
 LRESULT CTextView::OnFindReplace(WPARAM, LPARAM lParam) {
     CFindReplaceDialog* dialog = CFindReplaceDialog::GetNotifier(lParam);
     if (!dialog || dialog != m_pFindDialog) return 0;
-    if (CFrameWnd* frame = GetActiveFrame()) ::EnableWindow(::GetAncestor(frame->m_hWnd, GA_ROOT), TRUE);
+    EnableMainWindow(true);
     if (!dialog->IsTerminating()) {
         m_findOptions = {dialog->SearchDown(), dialog->MatchCase(), dialog->MatchWholeWord()};
         m_findText = dialog->GetFindString();

@@ -69,6 +69,8 @@ private:
     void OnInvertSelection();
     void OnCopy();
     void OnFind();
+    // The browser's own window, which is disabled while the find dialog is open.
+    void EnableMainWindow(bool on);
     bool HasRows() const { return !m_model.Rows().empty(); }
     bool CanCopy() const { return m_model.HasSelection() || !m_heldWord.empty(); }
     bool CanFindNext() const { return HasRows() && !m_findText.empty(); }

@@ -35,6 +35,7 @@ void CTextViewModel::Clear() {
     m_rows.clear();
     m_widest = 0;
     m_pending.clear();
+    m_pendingSearched = 0;
     m_block = {};
     m_word.reset();
     m_lastMatch.reset();
@@ -45,17 +46,22 @@ std::size_t CTextViewModel::Write(std::string_view text) {
     m_pending.append(text);
     std::size_t added = 0;
     std::size_t from = 0;
+    std::size_t searched = m_pendingSearched;
     while (m_pending.size() - from >= 2) {
-        std::size_t end = from;
+        std::size_t end = std::max(from, searched);
         const std::size_t last = m_pending.size() - 1;
         while (end < last && m_pending[end] != '\r' && m_pending[end] != '\n') ++end;
-        if (end >= last) break;
+        if (end >= last) {
+            searched = end;
+            break;
+        }
         const std::size_t endLength = m_pending[end] == '\r' && m_pending[end + 1] == '\n' ? 2 : 1;
         AddLine(std::string_view(m_pending).substr(from, end - from));
         ++added;
         from = end + endLength;
     }
     m_pending.erase(0, from);
+    m_pendingSearched = searched > from ? searched - from : 0;
     return added;
 }
 

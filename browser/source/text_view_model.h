@@ -107,6 +107,9 @@ private:
     std::vector<Row> m_rows;
     std::size_t m_widest = 0;
     std::string m_pending;
+    // The leading part of the pending text already searched and known to hold no line end, so
+    // text written a character at a time is searched once, not once per character.
+    std::size_t m_pendingSearched = 0;
     int m_wrapColumns = kDefaultWrapColumns;
     int m_windowColumns = kDefaultWrapColumns;
 

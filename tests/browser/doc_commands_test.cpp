@@ -277,6 +277,17 @@ TEST_F(TipOfTheDay, TipsCycleAndTheCloseBoxSaves) {
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(tip); }));
     EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "TipCount"), 16u);
     EXPECT_EQ(BrowserRegistry::GetInt(kGeneral, "TipOfTheDay"), 0u);
+    m_web.Kill();
+
+    // Escape closes it the same way: the tip shown is remembered for the next start.
+    BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 1);
+    tip = StartWithTip();
+    ASSERT_TRUE(tip);
+    BrowserProcess::PressButton(tip, 108);
+    EXPECT_TRUE(WaitFor([&] { return Tip(tip).rfind(kTip401, 0) == 0; }));
+    ::PostMessageA(tip, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(tip); }));
+    EXPECT_EQ(BrowserRegistry::GetInt(kSettings, "TipCount"), 1u);
 }
 
 // ---- surf wizard

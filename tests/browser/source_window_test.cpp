@@ -1,5 +1,5 @@
 // The page-source window's text view on screen: colours from the line parser, Select All and Copy,
-// Invert Selection's rule, and Find.
+// Invert Selection's rule, and Find through the system's find dialog.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -64,6 +64,34 @@ std::uint32_t AsPixel(COLORREF colour) {
     return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
 }
 
+constexpr UINT kFindNext = 57640;
+constexpr int kFindTextEdit = 1152;  // the find dialog's text field
+
+// The find dialogs that this thread has open.
+std::vector<HWND> FindDialogs() {
+    std::vector<HWND> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            char name[16] = {};
+            ::GetClassNameA(window, name, sizeof name);
+            if (std::string(name) == "#32770" && ::GetDlgItem(window, kFindTextEdit))
+                reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The find dialog, once it shows.
+HWND FindDialog() {
+    for (int i = 0; i < 100; ++i) {
+        Pump();
+        if (const auto dialogs = FindDialogs(); !dialogs.empty()) return dialogs.front();
+    }
+    return nullptr;
+}
+
 class SourceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,6 +146,28 @@ TEST_F(SourceWindowTest, ColoursCopyAndFind) {
     EXPECT_FALSE(IsCommandEnabled(m_view, 57697));
     m_view->SetSelection({});
     EXPECT_TRUE(IsCommandEnabled(m_view, 57697));
+
+    // Find asks in the system's find dialog; its answer selects the match, and Copy takes it.
+    EXPECT_FALSE(IsCommandEnabled(m_view, kFindNext));
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_FIND);
+    HWND find = FindDialog();
+    ASSERT_NE(find, nullptr);
+    // Asked again while it is open, the same dialog stays the only one.
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_FIND);
+    Pump();
+    EXPECT_EQ(FindDialogs().size(), 1u);
+    ::SetDlgItemTextA(find, kFindTextEdit, "CATALOG");
+    ::SendMessageA(::GetDlgItem(find, IDOK), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(find));
+    const auto& word = m_view->Model().Word();
+    ASSERT_TRUE(word.has_value());
+    EXPECT_EQ(word->line, 3u);
+    EXPECT_EQ(word->offset, 10u);
+    EXPECT_EQ(word->length, 7u);
+    EXPECT_TRUE(IsCommandEnabled(m_view, kFindNext));
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPY);
+    EXPECT_EQ(ClipboardText(), "catalog");
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ TEST(TextViewModel, LineEnds) {
     model.Write("x");
     EXPECT_EQ(model.LineCount(), 6u);
     EXPECT_EQ(model.LineText(5), "");
+
+    // The page source arrives a character at a time: the same lines, and a text written after
+    // a Clear is searched afresh.
+    CTextViewModel byCharacter;
+    byCharacter.Write("stale line text");
+    byCharacter.Clear();
+    for (char c : std::string("one\r\ntwo\rthree\nfour\r\nfive\r\n")) byCharacter.Write(std::string(1, c));
+    EXPECT_EQ(Lines(byCharacter), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
 }
 
 TEST(TextViewModel, ColourRunsTravelWithTheLine) {
