@@ -23,7 +23,6 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
     return false;
 }
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
-void RunPingDialog(const std::string&) {}
 void NotifyTransferComplete(const std::string&, int, int, int, int) {}
 void NotifyTransferFailed(const std::string&, int) {}
 // Until the parsers arrive, every ftp and gopher URL is offered to the scheme's embedded object.
