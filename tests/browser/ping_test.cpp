@@ -13,6 +13,7 @@
 
 #include "browser_process.h"
 #include "temp_dir.h"
+#include "window_shot.h"
 
 namespace {
 
@@ -115,6 +116,9 @@ TEST_F(Ping, LoopbackAnswersThroughTheSystemLibrary) {
     // An address is pinged as typed, without a lookup.
     EXPECT_EQ(ItemText(dialog, kStatusLine), "Pinging the address.");
     EXPECT_EQ(WindowText(dialog), "Ping 127.0.0.1");
+    int width = 0, height = 0;
+    const auto pixels = m_web.Pixels(dialog, width, height);
+    lktest::SaveShot("ping_dialog", pixels, width, height);
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WarningAnswers());
     BrowserProcess::PressButton(m_warning, IDCANCEL);
