@@ -11,6 +11,7 @@
 #include "ole_base_doc.h"
 #include "net/sound_events.h"
 #include "net/ssl/ssl_windows.h"
+#include "ping/icmp_library.h"
 #include "registry_key.h"
 #include "resource_ids.h"
 #include "respack_ids.h"
@@ -183,6 +184,7 @@ int CBaseApp::Run() {
 }
 
 int CBaseApp::ExitInstance() {
+    FreeIcmpLibrary();
     // An unregistration must not write the profile back.
     if (m_bUnregisterSwitch) return m_nExitCode;
     KillFlashTimer();

@@ -19,7 +19,6 @@ bool FindSchemeHandlers(const std::string&, std::vector<std::string>&, std::vect
     return false;
 }
 void LaunchSchemeHandler(const std::string&, const std::string&, int) {}
-void RunPingDialog(const std::string&) {}
 // Until the parsers arrive, every ftp and gopher URL is offered to the scheme's embedded object.
 int ClassifyFtpUrl(const std::string&) {
     return 1;

@@ -35,10 +35,11 @@ int AddInPlaceToolBar(CFrameWnd* inPlaceFrame, CFrameWnd* containerFrame, const 
 bool FindSchemeHandlers(const std::string& word, std::vector<std::string>& commands,
                         std::vector<std::string>& names, std::string& host);
 void LaunchSchemeHandler(const std::string& command, const std::string& argument, int launchFlag);
-void RunPingDialog(const std::string& host);
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
 #include "render/html_form_controls.h"
+// Ping Site, for the link command, the network warning and the page-source view.
+#include "ping/ping_dialog.h"
 
 // Navigation's neighbours.
 // ftp and gopher URLs: 0 not a valid URL of the scheme, 1 a directory, menu or text item that an

@@ -8,6 +8,7 @@
 #include "core/path_names.h"
 #include "forthcoming.h"
 #include "net/ssl/ssl_windows.h"
+#include "ping/icmp_library.h"
 #include "net/transfer.h"
 #include "ole_base_doc.h"
 #include "registry_key.h"
@@ -125,6 +126,7 @@ bool CWebApp::InitInstance() {
     // The SSL random pool needs the company and product names, known only now.
     SslLoadSeed(GetAppKeyPath());
     InitVisitedUrlList();
+    LoadIcmpLibrary();
     LoadTypeMappings();
     CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
     const std::string cacheFolder = JoinPath(general.GetString("ExtensionPath"), "Web\\Cache");

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Draws the Ping Site animation, a pulse that travels from one computer to another and back, and
+writes it as a silent, uncompressed 8-bit AVI file.
+
+    python3 make_ping_avi.py OUTDIR
+"""
+import os
+import struct
+import sys
+
+W, H, FRAMES, FPS = 64, 32, 12, 8
+PALETTE = [(192, 192, 192), (0, 0, 0), (0, 128, 128), (255, 255, 255), (0, 160, 0)]
+
+
+def box(px, x0, y0, x1, y1, c):
+    for y in range(max(0, y0), min(H, y1 + 1)):
+        for x in range(max(0, x0), min(W, x1 + 1)):
+            px[y][x] = c
+
+
+def computer(px, x):
+    box(px, x, 6, x + 13, 17, 1)
+    box(px, x + 1, 7, x + 12, 16, 2)
+    box(px, x + 5, 18, x + 8, 20, 1)
+    box(px, x + 1, 21, x + 12, 23, 1)
+
+
+def frames():
+    out = []
+    for f in range(FRAMES):
+        px = [[0] * W for _ in range(H)]
+        computer(px, 1)
+        computer(px, W - 15)
+        box(px, 15, 12, W - 16, 12, 3)
+        half = FRAMES // 2
+        t = f / half if f < half else (FRAMES - f) / half
+        x = int(16 + t * (W - 36))
+        box(px, x, 10, x + 3, 14, 4)
+        out.append(px)
+    return out
+
+
+def chunk(fourcc, data):
+    return fourcc + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def riff_list(kind, fourcc, body):
+    return kind + struct.pack("<I", len(body) + 4) + fourcc + body
+
+
+def avi(images):
+    size = W * H
+    main = struct.pack("<10I4I", 1000000 // FPS, size * FPS, 0, 0x10, len(images), 0, 1, size, W, H, 0, 0, 0, 0)
+    stream = struct.pack("<4s4sIHHIIIIIIiI4h", b"vids", b"DIB ", 0, 0, 0, 0, 1, FPS, 0, len(images), size, -1,
+                         0, 0, 0, W, H)
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 8, 0, size, 0, 0, len(PALETTE), len(PALETTE))
+    info += b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in PALETTE)
+    strl = riff_list(b"LIST", b"strl", chunk(b"strh", stream) + chunk(b"strf", info))
+    hdrl = riff_list(b"LIST", b"hdrl", chunk(b"avih", main) + strl)
+    movi, index = b"", b""
+    for px in images:
+        data = b"".join(bytes(px[y]) for y in range(H - 1, -1, -1))
+        index += struct.pack("<4sIII", b"00db", 0x10, len(movi) + 4, len(data))
+        movi += chunk(b"00db", data)
+    return riff_list(b"RIFF", b"AVI ", hdrl + riff_list(b"LIST", b"movi", movi) + chunk(b"idx1", index))
+
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(out, "ping.avi"), "wb") as f:
+        f.write(avi(frames()))
