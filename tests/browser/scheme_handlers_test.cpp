@@ -245,4 +245,27 @@ TEST(FtpHandOver, AnFtpFileGoesToItsProgramThroughTheBlock) {
     EXPECT_TRUE(web.Close());
 }
 
+// A program that cannot start will never answer: the browser does not wait the 15 seconds.
+TEST(FtpHandOver, AProgramThatDidNotStartIsNotWaitedFor) {
+    const std::string settings = BrowserRegistry::AppPath() + "\\Settings";
+    BrowserRegistry::SetInt(settings, "Starting Method", 2);
+    BrowserRegistry::SetInt(settings, "Wizard", 0);
+    BrowserRegistry::SetInt(BrowserRegistry::ProductPath() + "\\General", "TipOfTheDay", 0);
+    BrowserRegistry::SetString(BrowserRegistry::ProductPath() + "\\URLTypes", "ftp",
+                               "1Z:\\no\\such\\ftp.exe");
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.MainWindow());
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = combo ? web.FindChild("Edit", 0, combo) : nullptr;
+    ASSERT_TRUE(edit);
+    const std::string url = "ftp://h.x/d/f.zip";
+    web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    // The history list takes the URL once the hand-over is over.
+    const std::string history = BrowserRegistry::AppPath() + "\\History List";
+    EXPECT_TRUE(WaitFor([&] { return BrowserRegistry::GetString(history, "HistoryList0") == url; }, 6000));
+    EXPECT_TRUE(web.Close());
+}
+
 }  // namespace
