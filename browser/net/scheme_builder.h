@@ -1,4 +1,5 @@
-// URL-recognition definitions collected at start-up and written with the registration.
+// A program's own URL-recognition definitions, collected at start-up and written to the registry
+// with its registration. The lists hold the texts as they are stored.
 #pragma once
 
 #include <string>
@@ -6,35 +7,28 @@
 
 class CSchemeBuilder {
 public:
-    struct Wildcard {
-        char character;
-        int minimum, maximum;
-        std::vector<std::string> ranges;
-    };
-    struct Filter {
-        int priority;
-        std::string pattern, marked;
-    };
+    // Ranges are "a-z" for a span of characters, or a run of single characters such as "$_-.+".
+    void AddWildcard(char character, int minimum, int maximum, const std::vector<std::string>& ranges);
+    void AddCommand(const std::string& command);
+    // The filter belongs to the command added last; `marked` names the part of the pattern
+    // whose matched text is the handler's extracted text.
+    void AddFilter(int priority, const std::string& pattern, const std::string& marked = std::string());
+    void AddUrlType(const std::string& scheme);
 
-    void AddWildcard(char character, int minimum, int maximum, std::vector<std::string> ranges) {
-        m_wildcards.push_back({character, minimum, maximum, std::move(ranges)});
-    }
-    void AddCommand(const std::string& command) { m_commands.push_back(command); }
-    void AddFilter(int priority, const std::string& pattern, const std::string& marked) {
-        m_filters.push_back({priority, pattern, marked});
-    }
-    void AddUrlType(const std::string& scheme) { m_urlTypes.push_back(scheme); }
-    // Writes the definitions under the document type with the class id; part of the registration.
-    void WriteToRegistry(const std::string& typeId, const std::string& clsid, bool keepViewsInPlace) const;
+    // Writes the handlers under "Schemes" as prefix + index, the class id under "CLSID" and the
+    // URL types under "URLTypes", flagged "1" or "0".
+    void WriteToRegistry(const std::string& prefix, const std::string& clsid, bool flag) const;
 
-    const std::vector<Wildcard>& Wildcards() const { return m_wildcards; }
-    const std::vector<Filter>& Filters() const { return m_filters; }
+    // Each "c,min,max," followed by the pairs of characters.
+    const std::vector<std::string>& Wildcards() const { return m_wildcards; }
     const std::vector<std::string>& Commands() const { return m_commands; }
+    // Each the command index, a comma, and the filter as stored.
+    const std::vector<std::string>& Filters() const { return m_filters; }
     const std::vector<std::string>& UrlTypes() const { return m_urlTypes; }
 
 private:
-    std::vector<Wildcard> m_wildcards;
     std::vector<std::string> m_commands;
-    std::vector<Filter> m_filters;
+    std::vector<std::string> m_filters;
+    std::vector<std::string> m_wildcards;
     std::vector<std::string> m_urlTypes;
 };

@@ -32,32 +32,16 @@ int AddInPlaceToolBar(CFrameWnd* inPlaceFrame, CFrameWnd* containerFrame, const 
                       const UINT* ids, int count);
 
 // URL-scheme helper programs that accept a word, with their names and the host they name.
-bool FindSchemeHandlers(const std::string& word, std::vector<std::string>& commands,
-                        std::vector<std::string>& names, std::string& host);
-void LaunchSchemeHandler(const std::string& command, const std::string& argument, int launchFlag);
+#include "net/scheme_registry.h"
 void SslStirRandom(unsigned value);
 // The remembered values of a page's form controls; one object for the program.
 #include "render/html_form_controls.h"
 // Ping Site, for the link command, the network warning and the page-source view.
 #include "ping/ping_dialog.h"
 
-// Navigation's neighbours.
-// ftp and gopher URLs: 0 not a valid URL of the scheme, 1 a directory, menu or text item that an
-// embedded object shows, 2 a file for the scheme's program.
-int ClassifyFtpUrl(const std::string& url);
-int ParseGopherUrl(const std::string& url);
-// The shared block through which the ftp program takes over a request.
-class CMapFileRequest {
-public:
-    bool Create(HWND window, const std::string& url, const std::string& path, int a, int b);
-    // Non-zero once the program has answered.
-    int GetResult() const;
-    void Close();
-    HANDLE MappingHandle() const { return m_hMapping; }
-
-private:
-    HANDLE m_hMapping = nullptr;
-};
+// Navigation's neighbours: the ftp and gopher URL classes and the ftp request block.
+#include "net/ftp_gopher_url.h"
+#include "net/ftp_map_file.h"
 
 // The Surf Wizard's six pages (Welcome, Question, Address, Category, Site, Finish), added to a
 // sheet in that order; their answers are read once the sheet has ended.

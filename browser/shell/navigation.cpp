@@ -210,13 +210,15 @@ void CWebDoc::Navigate(std::unique_ptr<CUrl> url, bool post, const std::string& 
                 CMapFileRequest request;
                 if (request.Create(frame->m_hWnd, text, "", 0, 0)) {
                     char argument[64];
-                    std::snprintf(argument, sizeof argument, "/MapFile:%lu:%llu",
-                                  static_cast<unsigned long>(::GetCurrentProcessId()),
-                                  static_cast<unsigned long long>(
-                                      reinterpret_cast<ULONG_PTR>(request.MappingHandle())));
-                    LaunchSchemeHandler(program, argument, SW_SHOWNORMAL);
-                    int result = 0;
-                    for (int poll = 0; poll < kFtpPolls && (result = request.GetResult()) == 0; ++poll)
+                    std::snprintf(
+                        argument, sizeof argument, "/MapFile:%lu:%llu",
+                        static_cast<unsigned long>(::GetCurrentProcessId()),
+                        static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(request.GetHandle())));
+                    // A program that did not start will never answer.
+                    const bool started = LaunchSchemeHandler(program, argument, SW_SHOWNORMAL);
+                    int result = started ? 0 : 1;
+                    for (int poll = 0; started && poll < kFtpPolls && (result = request.GetResult()) == 0;
+                         ++poll)
                         ::Sleep(kFtpPollMs);
                     // An unanswered block stays mapped for the program until the browser ends.
                     if (result != 0) request.Close();
