@@ -7,10 +7,18 @@ HostOptionsResult ParseHostOptions(const std::vector<std::string_view>& argument
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view a = arguments[i];
         const bool has_value = i + 1 < arguments.size();
-        if (a == "--telnet" || a == kPortServerOption) {
+        if (a == "--telnet" || a == "--port" || a == kPortServerOption) {
             if (!has_value || arguments[i + 1].empty())
                 return {std::nullopt, std::string(a) + " needs a value"};
-            (a == "--telnet" ? options.telnet : options.port_server_for) = std::string(arguments[++i]);
+            std::string& value = a == "--telnet" ? options.telnet
+                                 : a == "--port" ? options.port
+                                                 : options.port_server_for;
+            value = std::string(arguments[++i]);
+        } else if (a == "--dial") {
+            // An empty number is asked for when the connect begins.
+            if (!has_value) return {std::nullopt, "--dial needs a number"};
+            options.dial = std::string(arguments[++i]);
+            options.dial_given = true;
         } else if (a == "--answer") {
             options.answer = true;
         } else if (a == "--split") {
@@ -23,10 +31,15 @@ HostOptionsResult ParseHostOptions(const std::vector<std::string_view>& argument
             return {std::nullopt, "only one session file may be given"};
         }
     }
-    if (options.answer && options.telnet.empty() && options.session_file.empty())
-        return {std::nullopt, "--answer needs --telnet or a session file"};
-    if (options.split && options.telnet.empty() && options.session_file.empty())
-        return {std::nullopt, "--split needs --telnet or a session file"};
+    const bool connects = !options.telnet.empty() || !options.port.empty() || !options.session_file.empty();
+    if (!options.port.empty() && !options.telnet.empty())
+        return {std::nullopt, "--port and --telnet cannot both be given"};
+    if (options.dial_given && options.port.empty()) return {std::nullopt, "--dial needs --port"};
+    if (!options.port.empty() && options.dial_given == options.answer)
+        return {std::nullopt, "--port needs either --dial NUMBER or --answer"};
+    if (options.answer && !connects)
+        return {std::nullopt, "--answer needs --telnet, --port or a session file"};
+    if (options.split && !connects) return {std::nullopt, "--split needs --telnet, --port or a session file"};
     return {options, {}};
 }
 

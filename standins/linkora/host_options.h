@@ -1,5 +1,5 @@
 // The terminal program's command line:
-//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]
+//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT] | --port NAME --dial NUMBER] [--answer] [--split]
 #pragma once
 
 #include <optional>
@@ -12,8 +12,11 @@ namespace linkora {
 struct HostOptions {
     std::string session_file;  // empty: a session of its own, not kept in a file
     std::string telnet;        // HOST or HOST:PORT; empty: none given
-    bool answer = false;       // wait for a call instead of calling
-    bool split = false;        // run the port in a second process
+    std::string port;          // serial port of a modem session; empty: none given
+    std::string dial;          // the number a modem session dials; empty: asked for
+    bool dial_given = false;
+    bool answer = false;  // wait for a call instead of calling
+    bool split = false;   // run the port in a second process
     // Set only in the second process of a split session: the window of the first one.
     std::string port_server_for;
 };

@@ -17,6 +17,9 @@ constexpr char kRuntimeModule[] = "LKUTIL.dll";
 constexpr char kNetworkDevice[] = "LKCWTCP.DLL";
 constexpr char kTelnetDevice[] = "Telnet";
 constexpr char kTelnetDriver[] = "LKXWWS";
+constexpr char kSerialDevice[] = "LKCWSER.DLL";
+constexpr char kModemDriver[] = "LKXWSTD";
+constexpr char kModemDriverFile[] = "LKXWSTD.DLL";
 
 constexpr UINT kInputMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerMuxId = 1;
@@ -31,7 +34,9 @@ constexpr size_t kDestinationSize = 80;  // the driver's destination field
 enum Notice : uint32_t {
     kConnected = 30010,
     kDisconnected = 30011,
+    kAwaitingCallback = 30021,
     kPortReleased = 30023,
+    kConnectWindow = 30024,
     kDataReceived = 30029,
     kDeviceNotice = 30030,
     kReceiveIdle = 30036,
@@ -227,6 +232,31 @@ bool HostSession::UseTelnet(const std::string& destination) {
     return true;
 }
 
+bool HostSession::UseModem(const std::string& port, const std::string& number) {
+    const uint16_t device = ComSetDeviceFromFile(m_com, kSerialDevice);
+    if (device != kComOk)
+        return Fail(std::string("the serial device ") + kSerialDevice + " cannot be used (" +
+                    std::to_string(device) + ")");
+    if (ComSetPortName(m_com, port.c_str()) != kComOk) return Fail("the port " + port + " is not taken");
+    // The modem is the first one the driver lists.
+    char modem[CNCT_NAME_SIZE] = {};
+    if (const HMODULE driver = LoadLibraryA(kModemDriverFile)) {
+        const auto list = reinterpret_cast<CNCTDRV_ENUM_DEVICE_NAMES>(
+            reinterpret_cast<void*>(GetProcAddress(driver, "cnctdrvEnumDeviceNames")));
+        if (list && list(0, modem, sizeof modem) != CNCT_OK) modem[0] = '\0';
+        FreeLibrary(driver);
+    }
+    if (!modem[0]) return Fail("no modem is configured");
+    const uint16_t driver = cnctSetDeviceModule(m_connection, modem, kModemDriver);
+    if (driver != CNCT_OK) return Fail("the modem driver cannot be used (" + std::to_string(driver) + ")");
+    if (!number.empty() && cnctSetDestination(m_connection, number.c_str()) != CNCT_OK)
+        return Fail("the number " + number + " is not taken");
+    if (m_split && cnctLaunchWudge(m_connection) != CNCT_OK)
+        return Fail("the port server does not take the driver");
+    m_modem = true;
+    return true;
+}
+
 bool HostSession::Connect(bool answer) {
     const uint32_t flags = answer ? CNCT_CONNECT_ANSWER : 0;
     const uint16_t result = cnctConnectSpecial(m_connection, flags, nullptr);
@@ -300,6 +330,7 @@ void HostSession::SendChar(uint16_t character) {
 }
 
 void HostSession::AskDeviceForOutcome() {
+    if (m_modem) return;
     uint16_t status = 0;
     if (cnctQueryStatus(m_connection, &status) != CNCT_OK) return;
     char answer[16] = {};
@@ -339,6 +370,7 @@ void HostSession::AskDeviceForOutcome() {
 void HostSession::OnNotice(uint32_t code) {
     switch (code) {
         case kConnected:
+            cnctKillCallbackDlg(m_connection);
             m_ever_connected = true;
             m_connect_pending = false;
             Status("connected");
@@ -347,6 +379,10 @@ void HostSession::OnNotice(uint32_t code) {
             CLoopControl(m_loop, 1, CLOOP_CONTROL_OUTPUT_ENABLE);
             break;
         case kConnectAccepted: Status("the port server took the connect"); break;
+        case kAwaitingCallback:
+            Status("waiting for the call back");
+            cnctWaitForCallbackDlg(m_connection);
+            break;
         case kDisconnected:
             Status("the connection has ended");
             if (m_until_disconnect) Stop();
@@ -369,8 +405,15 @@ void HostSession::OnNotice(uint32_t code) {
 
 LRESULT HostSession::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_NOTIFYCLIENT:
         case WM_NOTIFYCLIENTEX:
+            // A message for the modem's connect window, which lives in this process.
+            if (static_cast<uint32_t>(wparam) == kConnectWindow) {
+                cnctProcessCnctDlgMsg(m_connection, static_cast<uint32_t>(lparam));
+                return 0;
+            }
+            OnNotice(static_cast<uint32_t>(wparam));
+            return 0;
+        case WM_NOTIFYCLIENT:
         case WM_NOTIFYCLIENTNOWEX:
             OnNotice(message == WM_NOTIFYCLIENT ? static_cast<uint32_t>(lparam) >> 16
                                                 : static_cast<uint32_t>(wparam));

@@ -32,6 +32,9 @@ public:
     bool Open(const std::string& session_file, bool split);
     // Binds the network device and the Telnet driver and sets the destination.
     bool UseTelnet(const std::string& destination);
+    // Binds the serial device on the named port and the modem driver with the first configured
+    // modem; a number to dial becomes the destination (none: it is asked for at the connect).
+    bool UseModem(const std::string& port, const std::string& number);
     // Starts the connection (or, in answer mode, the wait for one).
     bool Connect(bool answer);
     // Runs the data loop until the connection ends, or for ever when |until_disconnect| is false.
@@ -95,6 +98,7 @@ private:
     bool m_stopped = false;
     bool m_receive_idle = true;
     bool m_connect_pending = false;  // asked for, neither made nor failed yet
+    bool m_modem = false;            // the modem driver follows the connection itself
     std::string m_error;
 };
 

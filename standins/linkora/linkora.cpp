@@ -3,7 +3,7 @@
 // are sent, and status and errors go to standard error. Script programs reach the same session
 // through LK_AUTO's DDE conversation; what it answers is the Terminal's business.
 //
-//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]
+//     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT] | --port NAME --dial NUMBER] [--answer] [--split]
 #include <windows.h>
 #include <dde.h>
 #include <fcntl.h>
@@ -30,7 +30,9 @@ constexpr WORD kAckPositive = 0x8000;
 constexpr WORD kDataResponse = 0x1000, kDataRelease = 0x2000;
 constexpr int kMargin = 12, kLineHeight = 20;
 
-constexpr char kUsage[] = "usage: LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT]] [--answer] [--split]";
+constexpr char kUsage[] =
+    "usage: LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT] | --port NAME --dial NUMBER] [--answer] "
+    "[--split]";
 
 linkora::Terminal* g_terminal_object = nullptr;
 std::set<HWND> g_clients;
@@ -222,7 +224,7 @@ int Run(const linkora::HostOptions& options) {
     if (!session.Open(options.session_file, options.split)) return Fail(session.Error(), 1);
     linkora::Terminal terminal(session, LK_VERSION_TEXT);
     g_terminal_object = &terminal;
-    const bool connects = !options.telnet.empty() || !options.session_file.empty();
+    const bool connects = !options.telnet.empty() || !options.port.empty() || !options.session_file.empty();
     // The automation server is there in every session; its window is shown only when no
     // connection was asked for on the command line.
     const HWND window = CreateServerWindow(GetModuleHandleA(nullptr), !connects);
@@ -234,6 +236,8 @@ int Run(const linkora::HostOptions& options) {
         return 0;
     }
     if (!options.telnet.empty() && !session.UseTelnet(options.telnet)) return Fail(session.Error(), 1);
+    if (!options.port.empty() && !session.UseModem(options.port, options.dial))
+        return Fail(session.Error(), 1);
     if (!session.Connect(options.answer)) return Fail(session.Error(), 1);
     session.ForwardStandardInput();
     session.Run(true);

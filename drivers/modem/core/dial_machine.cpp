@@ -36,6 +36,8 @@ uint16_t DialMachine::Connect(uint32_t flags, std::string destination, const Dia
     m_destination = std::move(destination);
     m_settings = settings;
     m_saved_line_wait.reset();
+    // A call back that was waited for is used up by the connect that waits for it.
+    m_callback_pending = false;
     return Start();
 }
 

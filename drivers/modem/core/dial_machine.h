@@ -144,6 +144,9 @@ public:
     void SetRedial() { m_redial = true; }
     bool CallbackPending() const { return m_callback_pending; }
     bool Answering() const { return m_answer || m_wait_for_call; }
+    bool AnswerMode() const { return m_answer; }
+    bool WaitForCall() const { return m_wait_for_call; }
+    bool WithoutDialing() const { return m_without_dialing; }
     // The speed and line-wait to give back when a hang-up ends this connect early.
     void RestoreOnHangUp();
 

@@ -104,6 +104,9 @@ public:
     // A received character; returns it unchanged (nothing is swallowed).
     char OnCharacter(char c);
 
+    // Dial Now while the line goes down: the connect starts again once it is down.
+    void RequestRedial() { m_context.redial = true; }
+
     HangUpState State() const { return m_state; }
     bool Running() const { return m_running; }
     bool CloseSessionFlag() const { return m_close_session; }

@@ -1,0 +1,43 @@
+// Resource, control and string ids of LKXWSTD.dll, shared by the code and the resource script.
+#pragma once
+
+// The connect window.
+#define IDD_CONNECT 30265
+#define IDC_CONNECT_ICON 100
+#define IDC_SHOW_COMMANDS 30250
+#define IDC_DIAL_NOW 30251
+#define IDC_ATTEMPT 30252
+#define IDC_PORT_SETTINGS 30253
+#define IDC_DEVICE_PORT 30254
+#define IDC_MODEM_NAME 30255
+#define IDC_NUMBER 30256
+#define IDC_LAST_ATTEMPT 30257
+#define IDC_SYSTEM_NAME 30258
+#define IDC_CURRENT_STATUS 30259
+#define IDC_TIME_LEFT 30260
+#define IDC_TIME_NEXT 30261
+
+// The shared Telephone Number and callback dialogs, with this driver's ids.
+#define PHONE_IDD_NUMBER 30266
+#define PHONE_IDC_NUMBER_COMBO 30262
+#define PHONE_IDC_SAVE_NUMBER 30263
+#define PHONE_IDD_CALLBACK 30264
+#define PHONE_IDC_CALLBACK_ICON 100
+
+// Texts.
+#define IDS_BUSY 30270
+#define IDS_CANCELLED 30272
+#define IDS_FAILED 30273
+#define IDS_CONNECT 30275
+#define IDS_TITLE 30276
+#define IDS_DIALING 30278
+#define IDS_ATTEMPT_OF 30280
+#define IDS_INITIALIZING 30283
+#define IDS_NOT_RESPONDING 30284
+#define IDS_NO_ANSWER 30286
+#define IDS_NO_CARRIER 30288
+#define IDS_NO_DIALTONE 30290
+#define IDS_SECONDS 30292
+#define IDS_TIMED_OUT 30295
+#define IDS_WAITING_NEXT 30296
+#define IDS_WAITING_CONNECTION 30297

@@ -1,0 +1,223 @@
+// LINKORA.exe with a modem: the serial device library on one end of a pseudo-terminal pair (made
+// by socat), the scripted modem on the other, the port in the port server and the connect window
+// and the Telephone Number dialog in the terminal's own process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "linkora_process.h"
+#include "lkmutili_telephony.h"
+#include "scripted_modem.h"
+#include "screen_shot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto limit = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > limit) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+void ConfigureModem() {
+    CModemData modem;
+    modem.Name = "Scripted 14400";
+    modem.ModemTag = "91234567";
+    modem.ComPort = "COM3";
+    modem.SetDevType(kModemDeviceSerial);
+    modem.SpeakerMode = 1;
+    modem.SpeakerVolume = 1;
+    modem.Data.Capable = 1;
+    modem.Data.InitString1 = "Z";
+    duSetModemCount(1);
+    duWriteModem(0, &modem);
+}
+
+// The two ends of a pseudo-terminal pair; socat ends by its own idle time-out.
+class PtyPair {
+public:
+    PtyPair() {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const std::string base = "/tmp/lkmodem" + std::to_string(now.QuadPart);
+        m_near = base + "a";
+        m_far = base + "b";
+        std::string command =
+            "Z:\\usr\\bin\\socat -T 60 pty,raw,echo=0,link=" + m_near + " pty,raw,echo=0,link=" + m_far;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            m_socat = process.hProcess;
+        }
+        WaitUntil(
+            [&] {
+                return GetFileAttributesA(Windows(m_near).c_str()) != INVALID_FILE_ATTRIBUTES &&
+                       GetFileAttributesA(Windows(m_far).c_str()) != INVALID_FILE_ATTRIBUTES;
+            },
+            10);
+    }
+    ~PtyPair() {
+        if (m_far_handle != INVALID_HANDLE_VALUE) CloseHandle(m_far_handle);
+        if (m_socat) {
+            TerminateProcess(m_socat, 1);
+            WaitForSingleObject(m_socat, 5000);
+            CloseHandle(m_socat);
+        }
+    }
+    std::string NearPort() const { return Windows(m_near); }
+    HANDLE OpenFar() {
+        m_far_handle = CreateFileA(("\\\\.\\" + Windows(m_far)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (m_far_handle == INVALID_HANDLE_VALUE) return m_far_handle;
+        COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 100, 0, 0};
+        SetCommTimeouts(m_far_handle, &timeouts);
+        return m_far_handle;
+    }
+
+private:
+    static std::string Windows(const std::string& unix_path) {
+        std::string path = "Z:" + unix_path;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+    std::string m_near, m_far;
+    HANDLE m_socat = nullptr;
+    HANDLE m_far_handle = INVALID_HANDLE_VALUE;
+};
+
+// The scripted modem on the far end of the line, on a thread of its own.
+class LineModem {
+public:
+    explicit LineModem(HANDLE line) : m_line(line) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~LineModem() {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Say(const std::string& text) {
+        DWORD written = 0;
+        WriteFile(m_line, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    std::vector<std::string> Commands(std::string_view start = "") {
+        std::lock_guard lock(m_mutex);
+        return m_script.Commands(start);
+    }
+    std::string Received() {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void Run() {
+        char buffer[512];
+        while (!m_stop) {
+            DWORD got = 0;
+            if (!ReadFile(m_line, buffer, sizeof buffer, &got, nullptr) || got == 0) continue;
+            std::vector<lktest::ModemReply> replies;
+            {
+                std::lock_guard lock(m_mutex);
+                m_received.append(buffer, got);
+                replies = m_script.Take(std::string_view(buffer, got));
+            }
+            for (const auto& reply : replies) Say(reply.text);
+        }
+    }
+    HANDLE m_line;
+    std::mutex m_mutex;
+    lktest::ModemScript m_script;
+    std::string m_received;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string ItemText(HWND window, int id) {
+    char text[256] = {};
+    GetDlgItemTextA(window, id, text, sizeof text);
+    return text;
+}
+
+const std::initializer_list<const char*> kFiles = {"LINKORA.exe",  "LKUTIL.dll", "LKXWSTD.dll", "LKCWSER.dll",
+                                                   "lkmutili.dll", "LKSF.dll",   "LK_AUTO.dll"};
+
+TEST(LinkoraModem, DialsThroughTheSerialDeviceWithTheConnectWindowInTheTerminal) {
+    ConfigureModem();
+    PtyPair pty;
+    const HANDLE line = pty.OpenFar();
+    ASSERT_NE(line, INVALID_HANDLE_VALUE);
+    LineModem modem(line);
+    lktest::Installation copy(kFiles);
+    ASSERT_TRUE(copy.Ok());
+    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial 555-1234");
+    ASSERT_TRUE(terminal.Started());
+
+    // The modem keeps the dial waiting while the window is looked at.
+    ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string>{"ATZ", "ATM1L1S0=0", "ATDT5551234"}));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window = FindWindowA("ConnectDialog", nullptr);
+            return window && IsWindowVisible(window) && ItemText(window, 30252) == "1 of 20";
+        },
+        10))
+        << window << " " << (window ? IsWindowVisible(window) : -1) << " '" << ItemText(window, 30252)
+        << "' '" << ItemText(window, 30259) << "' '" << ItemText(window, 30256) << "'\n"
+        << terminal.Errors();
+    // Prefix and suffix (none here) stand around the number, and the line ends with a blank.
+    EXPECT_EQ(ItemText(window, 30256), " 555-1234  ");
+    EXPECT_EQ(ItemText(window, 30255), "Scripted 14400");
+    EXPECT_EQ(ItemText(window, 30259), "Dialing");
+    Sleep(300);
+    lktest::SaveScreenShot(window, "modem_connect_window");
+
+    modem.Say("\r\nCONNECT 14400\r\n");
+    ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }, 10));
+
+    modem.Say("hello from the far end\r\n");
+    EXPECT_TRUE(terminal.WaitForOutput("hello from the far end")) << terminal.Output();
+    terminal.Type("typed at the terminal\r");
+    EXPECT_TRUE(
+        WaitUntil([&] { return modem.Received().find("typed at the terminal") != std::string::npos; }));
+}
+
+TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
+    ConfigureModem();
+    PtyPair pty;
+    const HANDLE line = pty.OpenFar();
+    ASSERT_NE(line, INVALID_HANDLE_VALUE);
+    LineModem modem(line);
+    lktest::Installation copy(kFiles);
+    ASSERT_TRUE(copy.Ok());
+    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial \"\"");
+    ASSERT_TRUE(terminal.Started());
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        dialog = FindWindowA("#32770", "Telephone Number");
+        return dialog && IsWindowVisible(dialog);
+    })) << terminal.Errors();
+    Sleep(300);
+    lktest::SaveScreenShot(dialog, "modem_number_dialog_split");
+    SetDlgItemTextA(dialog, 30262, "555-9876");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT5559876"}));
+}
+
+}  // namespace
