@@ -192,7 +192,9 @@ TEST(TapiDialString, NothingLongerThanTheStringsIsDialed) {
     for (const auto& c : cases) {
         const auto result = ComposeDialStrings(c.flags, {c.number, "(171)", "44"}, c.location, nullptr);
         EXPECT_EQ(result.status, c.status) << c.name;
-        if (result.status == ComposeStatus::Ok) EXPECT_EQ(result.strings.dialable, c.number) << c.name;
+        if (result.status == ComposeStatus::Ok) {
+            EXPECT_EQ(result.strings.dialable, c.number) << c.name;
+        }
     }
 }
 
