@@ -10,6 +10,7 @@
 #include "shell/forthcoming.h"
 #include "shell/utilities.h"
 #include "shell/web_view.h"
+#include "transfer_notify.h"
 
 namespace {
 

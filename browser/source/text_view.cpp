@@ -587,7 +587,7 @@ LRESULT CTextView::OnLButtonDblClk(WPARAM, LPARAM lParam) {
     m_heldWord = WordAtPoint(point);
     LookUpHandlers(m_heldWord);
     if (m_hasDefaultHandler && !m_handlerCommands.empty()) {
-        LaunchSchemeHandler(m_handlerCommands.back(), m_heldWord, 0);
+        LaunchSchemeHandler(m_handlerCommands.back(), m_heldWord, SW_SHOWNORMAL);
         m_heldWord.clear();
         return 0;
     }
@@ -685,7 +685,7 @@ LRESULT CTextView::OnCommandMessage(UINT, WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (id >= kHandlerCommandBase && id < kHandlerCommandBase + m_handlerCommands.size()) {
         if (!m_heldWord.empty())
-            LaunchSchemeHandler(m_handlerCommands[id - kHandlerCommandBase], m_heldWord, 0);
+            LaunchSchemeHandler(m_handlerCommands[id - kHandlerCommandBase], m_heldWord, SW_SHOWNORMAL);
         return 0;
     }
     if (id == kPingCommand) {
