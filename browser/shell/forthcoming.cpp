@@ -1,5 +1,5 @@
-// Until the registration, navigation, cache, type-mapping, tip, helper-program, ping and
-// notification features are built, these entry points leave the browser as it is.
+// Until registration with the shell and OLE and the in-place frame are built, these entry points
+// leave the browser as it is.
 #include "forthcoming.h"
 
 void RegisterShellOpenCommand(CDocTemplate*, const std::string&) {}

@@ -35,23 +35,6 @@ bool SystemWordChar(char c) {
     return ::IsCharAlphaNumericA(c) != FALSE;
 }
 
-void PutTextOnClipboard(HWND owner, const std::string& text) {
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-    if (!memory) return;
-    if (void* bytes = ::GlobalLock(memory)) {
-        std::copy(text.begin(), text.end(), static_cast<char*>(bytes));
-        static_cast<char*>(bytes)[text.size()] = 0;
-        ::GlobalUnlock(memory);
-    }
-    if (!::OpenClipboard(owner)) {
-        ::GlobalFree(memory);
-        return;
-    }
-    ::EmptyClipboard();
-    if (!::SetClipboardData(CF_TEXT, memory)) ::GlobalFree(memory);
-    ::CloseClipboard();
-}
-
 LONG ClampLong(LONG value, LONG low, LONG high) {
     return std::max(low, std::min(value, high));
 }
@@ -498,7 +481,7 @@ void CTextView::OnInvertSelection() {
 }
 
 void CTextView::OnCopy() {
-    PutTextOnClipboard(m_hWnd, m_heldWord.empty() ? m_model.SelectedText() : m_heldWord);
+    CopyPageText(m_heldWord.empty() ? m_model.SelectedText() : m_heldWord);
 }
 
 void CTextView::OnFind() {

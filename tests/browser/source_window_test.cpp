@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <cstdint>
 #include <string>
@@ -95,6 +96,8 @@ HWND FindDialog() {
 class SourceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Copy hands the clipboard an OLE data source, as in the program.
+        ::OleInitialize(nullptr);
         RegisterViewGlobals();
         m_window = OpenSourceWindow(nullptr);
         ASSERT_NE(m_window, nullptr);
@@ -105,6 +108,7 @@ protected:
     }
     void TearDown() override {
         if (m_window && ::IsWindow(m_window->m_hWnd)) m_window->DestroyWindow();
+        ::OleUninitialize();
     }
     SourceWindow* m_window = nullptr;
     CTextView* m_view = nullptr;
