@@ -1,6 +1,7 @@
 // The SSL client over a real loopback socket against a real SSL 2.0 server of another
 // implementation (tests/peers/ssl2_server.py), with the Windows services: BCrypt, Crypt32 and a
 // root that the server made and the test installs in its own root store.
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -16,6 +17,7 @@
 #include "ssl_channel.h"
 #include "ssl_random.h"
 #include "ssl_windows.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -33,29 +35,10 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
+using lktest::UnixPath;
 
 std::uint16_t FreePort() {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(kLoopback);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
+    return lktest::FreeLoopbackPort();
 }
 
 // One server process for one test, in the test's own folder.
