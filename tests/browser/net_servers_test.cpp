@@ -28,12 +28,6 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-using lktest::UnixPath;
-
-std::uint16_t FreePort() {
-    return lktest::FreeLoopbackPort();
-}
-
 // Every file of the disk cache's folder, joined: what the cache holds.
 std::string CacheContents() {
     const auto extensions = BrowserRegistry::GetString(kGeneral, "ExtensionPath");
@@ -52,34 +46,23 @@ std::string CacheContents() {
 
 class Servers {
 public:
-    Servers() : m_http(FreePort()), m_proxy(FreePort()) {
-        std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/web_servers.py " +
-                              UnixPath(m_dir.Path()) + " " + std::to_string(m_http) + " " +
-                              std::to_string(m_proxy);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            m_ready = WaitFor(
-                [&] { return GetFileAttributesA((m_dir / "ready").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                kTimeoutMs);
-        }
-    }
+    Servers()
+        : m_http(lktest::FreeLoopbackPort()),
+          m_proxy(lktest::FreeLoopbackPort()),
+          m_peer("web_servers.py", std::to_string(m_http) + " " + std::to_string(m_proxy)),
+          m_ready(m_peer.WaitForFile("ready", kTimeoutMs)) {}
     bool Ready() const { return m_ready; }
     std::string Url(const std::string& host, const std::string& path) const {
         return "http://" + host + ":" + std::to_string(m_http) + path;
     }
     int ProxyPort() const { return m_proxy; }
-    std::string AccessLog() const { return ReadText(m_dir / "access.log"); }
-    std::string ProxyLog() const { return ReadText(m_dir / "proxy.log"); }
+    std::string AccessLog() const { return ReadText(m_peer.Dir() / "access.log"); }
+    std::string ProxyLog() const { return ReadText(m_peer.Dir() / "proxy.log"); }
 
 private:
-    lktest::TempDir m_dir;
     int m_http, m_proxy;
-    bool m_ready = false;
+    lktest::PythonPeer m_peer;
+    bool m_ready;
 };
 
 class RealServers : public ::testing::Test {
