@@ -25,6 +25,9 @@ using lktest::WindowText;
 const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 constexpr int kTimeoutMs = 20000;
+// A dialog closed while an echo is out goes without waiting for the echo's 5 s: within 4 s,
+// of which hiding it takes 2 under Wine without a window manager.
+constexpr int kCloseLimitMs = 4000;
 constexpr int kWarningPing = 1005;
 constexpr int kStatusLine = 1004;
 constexpr int kAverage = 1005;
@@ -92,10 +95,13 @@ protected:
         }
         return "http://127.0.0.1:" + std::to_string(port) + "/";
     }
-    // The warning is back on top and answers at once: nothing waits on the ping worker.
-    bool WarningAnswers() {
+    // The warning is back on top and answers at once: nothing waits on the ping worker. Under Wine
+    // without a window manager, hiding a closed dialog alone takes 2 s, so the check starts once
+    // the closed window is gone.
+    bool WarningAnswers(HWND closed = nullptr) {
         DWORD_PTR result = 0;
-        return WaitFor([&] { return m_web.FindDialog() == m_warning; }, kTimeoutMs) &&
+        return WaitFor([&] { return !closed || !::IsWindow(closed); }, kTimeoutMs) &&
+               WaitFor([&] { return m_web.FindDialog() == m_warning; }, kTimeoutMs) &&
                ::SendMessageTimeoutA(m_warning, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
     }
 
@@ -120,7 +126,7 @@ TEST_F(Ping, LoopbackAnswersThroughTheSystemLibrary) {
     const auto pixels = m_web.Pixels(dialog, width, height);
     lktest::SaveShot("ping_dialog", pixels, width, height);
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WarningAnswers());
+    EXPECT_TRUE(WarningAnswers(dialog));
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
 }
@@ -137,7 +143,7 @@ TEST_F(Ping, UnknownHostIsReportedAndTheDialogStillCloses) {
         << ItemText(dialog, kStatusLine);
     EXPECT_EQ(ReadText(log), "") << "no echo may go out for a host without an address";
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WarningAnswers());
+    EXPECT_TRUE(WarningAnswers(dialog));
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
 }
@@ -163,7 +169,7 @@ TEST_F(Ping, OnlyTrueRepliesCountTowardsTheAverage) {
     EXPECT_EQ(ItemText(dialog, kAverage), "30 ms");
     EXPECT_EQ(ReadText(log).substr(0, 10), "127.0.0.1\n");
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WarningAnswers());
+    EXPECT_TRUE(WarningAnswers(dialog));
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
 }
@@ -191,7 +197,7 @@ TEST_F(Ping, ClosingAtAnyMomentNeverWaitsOnTheWorker) {
         } else {
             BrowserProcess::PressButton(dialog, IDCANCEL);
         }
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kCloseLimitMs));
         EXPECT_TRUE(WarningAnswers());
     }
     BrowserProcess::PressButton(m_warning, IDCANCEL);
@@ -208,7 +214,7 @@ TEST_F(Ping, ClosingDuringAnEchoEndsTheWorkerAfterIt) {
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(WaitFor([&] { return CountLines(ReadText(log)) == 1; }, kTimeoutMs));
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 2500));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kCloseLimitMs));
     EXPECT_TRUE(WarningAnswers());
     ::Sleep(6000);
     EXPECT_EQ(CountLines(ReadText(log)), 1u);
@@ -232,7 +238,7 @@ TEST_F(Ping, WithoutTheEchoFunctionItSaysSoAndOpensNoDialog) {
     EXPECT_NE(BrowserProcess::DialogText(box).find("ICMP is not available"), std::string::npos)
         << BrowserProcess::DialogText(box);
     BrowserProcess::PressButton(box, IDOK);
-    EXPECT_TRUE(WarningAnswers());
+    EXPECT_TRUE(WarningAnswers(box));
     EXPECT_EQ(m_web.FindDialog("Ping 127.0.0.1"), nullptr);
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());

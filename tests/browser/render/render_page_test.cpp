@@ -253,6 +253,8 @@ TEST_F(RenderPage, SelectAllAndCopyGiveAPlainTextPageAsItStands) {
     BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
     ASSERT_TRUE(m_web.Start(server.Url("/notes.txt")));
     ASSERT_TRUE(m_web.MainWindow());
+    // The last line has no line end: it is shown once the reply has ended, not before.
+    ASSERT_TRUE(WaitFor([&] { return m_web.StatusText() == " "; })) << m_web.StatusText();
     EXPECT_EQ(CopyAll(), "<b>x</b> &amp;\r\nnext line\r\n\r\nafter one blank line\r\n\r\n\r\nafter two");
     m_web.Close();
 }
