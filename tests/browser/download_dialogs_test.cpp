@@ -7,13 +7,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -42,10 +47,23 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-std::string Body() {
-    std::string bytes(kBodySize, '\0');
-    for (int i = 0; i < kBodySize; ++i) bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
+std::string Body(int size = kBodySize) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
     return bytes;
+}
+// The names in a folder, so that a scratch file left behind shows.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
 }
 std::string Windows(std::string path) {
     for (char& c : path) {
@@ -214,6 +232,7 @@ struct FailureCase {
     const char* name;
     bool cutOff;
     bool cancel;
+    bool holdOlder;  // another program has the older file open, so it cannot be replaced
 };
 class DownloadFailures : public DownloadDialogs, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -221,6 +240,12 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     const FailureCase& c = GetParam();
     const std::string path = InFolder("x.dat");
     WriteBytes(path, kOlder);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.holdOlder) {
+        held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
     HeldHttpServer server(Body(), 60000, c.cutOff);
     BrowserProcess web;
     ASSERT_TRUE(web.Start(server.Url("/x.dat")));
@@ -238,15 +263,131 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
     EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(1));
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), kOlder);
+    EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"x.dat"});
     EXPECT_FALSE(Launched());
     EXPECT_TRUE(web.Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, DownloadFailures,
-                         ::testing::Values(FailureCase{"CutOffBody", true, false},
-                                           FailureCase{"Cancel", false, true}),
+                         ::testing::Values(FailureCase{"CutOffBody", true, false, false},
+                                           FailureCase{"Cancel", false, true, false},
+                                           FailureCase{"OlderFileInUse", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A download folder that cannot take files (here its name is taken by a file, so nothing can be
+// created beneath it): the download ends, nothing is written or left behind, nothing is started.
+TEST_F(DownloadDialogs, AFolderThatCannotBeWrittenEndsTheDownloadWithNothingLeftBehind) {
+    const std::string blocker = InFolder("blocker");
+    WriteBytes(blocker, kOlder);
+    BrowserRegistry::SetString(kGeneral, "DownloadPath", blocker);
+    BrowserRegistry::SetInt(kGeneral, "NotifyAfterEach", 0);
+    BrowserRegistry::SetInt(kGeneral, "NotifyRestoreApp", 1);
+    HeldHttpServer server(Body(), 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.dat")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    HWND dialog = web.WaitForDialog(kSavingCaption, kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(main) != FALSE; }, kTimeoutMs));
+    server.Release();
+    // The end is announced: the main window comes back and the dialog goes.
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main) && !::IsWindow(dialog); }, kTimeoutMs));
+    EXPECT_EQ(ReadBytes(blocker), kOlder);
+    EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"blocker"});
+    // A failed file has no history row and is not opened.
+    HWND list = HistoryList(web);
+    EXPECT_TRUE(!list || ListView_GetItemCount(list) == 0);
+    EXPECT_FALSE(Launched());
+    EXPECT_TRUE(web.Close());
+}
+
+// The open progress dialogs by the file each one names.
+std::map<std::string, HWND> SavingDialogs(const BrowserProcess& web) {
+    std::map<std::string, HWND> dialogs;
+    for (HWND window : web.TopWindows()) {
+        if (lktest::ClassName(window) == "#32770" && lktest::WindowText(window) == kSavingCaption)
+            dialogs[lktest::WindowText(::GetDlgItem(window, kItemName))] = window;
+    }
+    return dialogs;
+}
+
+// Three downloads of different sizes run side by side while the user goes on to other pages:
+// each dialog counts its own file, each file arrives whole, and the history lists all three.
+TEST_F(DownloadDialogs, SeveralDownloadsRunAtOnceWhileTheUserBrowsesOn) {
+    struct Download {
+        const char* name;
+        const char* shownName;
+        int size;
+        const char* total;  // the end of the dialog's count
+    };
+    const Download downloads[] = {
+        {"/a.zip", "A.ZIP", 150000, " of 146 KB"},
+        {"/b.zip", "B.ZIP", 300000, " of 292 KB"},
+        {"/c.zip", "C.ZIP", 40000, " of 40,000 bytes"},
+    };
+    std::vector<std::unique_ptr<HeldHttpServer>> servers;
+    for (const Download& d : downloads)
+        servers.push_back(std::make_unique<HeldHttpServer>(Body(d.size), d.size / 3, false));
+    lktest::LoopbackHttpServer pages([](const std::string& request) {
+        const std::string target = lktest::LoopbackHttpServer::Target(request);
+        return lktest::LoopbackHttpServer::Page("<html><head><title>Page " + target +
+                                                "</title></head><body>" + target + "</body></html>");
+    });
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(servers[0]->Url(downloads[0].name)));
+    ASSERT_TRUE(web.MainWindow());
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = combo ? web.FindChild("Edit", 0, combo) : nullptr;
+    ASSERT_TRUE(edit);
+    auto type = [&](const std::string& url) {
+        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+        ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return SavingDialogs(web).size() == 1; }, kTimeoutMs));
+    for (std::size_t i = 1; i < std::size(downloads); ++i) {
+        type(servers[i]->Url(downloads[i].name));
+        ASSERT_TRUE(WaitFor([&] { return SavingDialogs(web).size() == i + 1; }, kTimeoutMs)) << i;
+    }
+    // Browsing goes on while all three are held half-way.
+    const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
+    for (const char* page : {"/one.htm", "/two.htm"}) {
+        type(pages.Url(page));
+        EXPECT_TRUE(
+            WaitFor([&] { return BrowserRegistry::GetString(kHistory, "LastWebURL") == pages.Url(page); },
+                    kTimeoutMs))
+            << page;
+    }
+    const std::map<std::string, HWND> dialogs = SavingDialogs(web);
+    ASSERT_EQ(dialogs.size(), std::size(downloads));
+    for (const Download& d : downloads) {
+        ASSERT_EQ(dialogs.count(d.shownName), 1u) << d.shownName;
+        HWND dialog = dialogs.at(d.shownName);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::string count = lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
+                return count.size() > std::strlen(d.total) &&
+                       count.compare(count.size() - std::strlen(d.total), std::string::npos, d.total) == 0 &&
+                       count.rfind("0 of", 0) != 0;
+            },
+            kTimeoutMs))
+            << d.shownName << ": " << lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
+    }
+    for (std::size_t i = std::size(downloads); i-- > 0;) servers[i]->Release();
+    for (const Download& d : downloads) {
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder(d.name + 1)) == Body(d.size); }, kTimeoutMs))
+            << d.name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return SavingDialogs(web).empty(); }, kTimeoutMs));
+    HWND list = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 3; }, kTimeoutMs));
+    EXPECT_EQ(FilesIn(m_folder).size(), std::size(downloads));
+    EXPECT_TRUE(web.Close());
+}
 
 // web.exe beside a scripted antivirus library, which answers as LK_SCAN_ANSWER says.
 class DownloadScan : public DownloadDialogs {
