@@ -451,7 +451,8 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
 INSTANTIATE_TEST_SUITE_P(Each, DownloadScanAnswers,
                          ::testing::Values(ScanCase{"Clean", "0", nullptr, true, 0},
                                            ScanCase{"Infected", "1:Test.Virus", "Test.Virus", false, 2},
-                                           ScanCase{"InfectedWithoutAName", "1", "contains the virus", false,
+                                           ScanCase{"InfectedWithoutAName", "1",
+                                                    "contains the virus (its name was not reported).", false,
                                                     2},
                                            ScanCase{"NotChecked", "2", "could not be checked", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
