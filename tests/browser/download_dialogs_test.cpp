@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <string>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +103,11 @@ public:
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
+    // The reply's header section for a body of |size| bytes.
+    static std::string HeadFor(std::size_t size) {
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               std::to_string(size) + "\r\n\r\n";
+    }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
@@ -121,10 +126,7 @@ private:
                 if (got <= 0) break;
                 request.append(block, static_cast<std::size_t>(got));
             }
-            const std::string head =
-                "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                std::to_string(m_body.size()) + "\r\n\r\n";
-            SendAll(client, head + m_body.substr(0, m_split));
+            SendAll(client, HeadFor(m_body.size()) + m_body.substr(0, m_split));
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_released; });
@@ -322,16 +324,19 @@ TEST_F(DownloadDialogs, SeveralDownloadsRunAtOnceWhileTheUserBrowsesOn) {
         const char* name;
         const char* shownName;
         int size;
-        const char* total;  // the end of the dialog's count
+        std::size_t blocks;  // the reply is held after this many kilobytes, its header included
+        const char* held;    // the dialog's count then: of the file's bytes alone
     };
     const Download downloads[] = {
-        {"/a.zip", "A.ZIP", 150000, " of 146 KB"},
-        {"/b.zip", "B.ZIP", 300000, " of 292 KB"},
-        {"/c.zip", "C.ZIP", 40000, " of 40,000 bytes"},
+        {"/a.zip", "A.ZIP", 150000, 49, "48 of 146 KB"},
+        {"/b.zip", "B.ZIP", 300000, 98, "97 of 292 KB"},
+        {"/c.zip", "C.ZIP", 40000, 13, "13,230 of 40,000 bytes"},
     };
     std::vector<std::unique_ptr<HeldHttpServer>> servers;
-    for (const Download& d : downloads)
-        servers.push_back(std::make_unique<HeldHttpServer>(Body(d.size), d.size / 3, false));
+    for (const Download& d : downloads) {
+        const std::size_t split = d.blocks * 1024 - HeldHttpServer::HeadFor(d.size).size();
+        servers.push_back(std::make_unique<HeldHttpServer>(Body(d.size), split, false));
+    }
     lktest::LoopbackHttpServer pages([](const std::string& request) {
         const std::string target = lktest::LoopbackHttpServer::Target(request);
         return lktest::LoopbackHttpServer::Page("<html><head><title>Page " + target +
@@ -366,16 +371,21 @@ TEST_F(DownloadDialogs, SeveralDownloadsRunAtOnceWhileTheUserBrowsesOn) {
     for (const Download& d : downloads) {
         ASSERT_EQ(dialogs.count(d.shownName), 1u) << d.shownName;
         HWND dialog = dialogs.at(d.shownName);
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                const std::string count = lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
-                return count.size() > std::strlen(d.total) &&
-                       count.compare(count.size() - std::strlen(d.total), std::string::npos, d.total) == 0 &&
-                       count.rfind("0 of", 0) != 0;
-            },
-            kTimeoutMs))
+        EXPECT_TRUE(WaitFor([&] { return lktest::WindowText(::GetDlgItem(dialog, kItemBytes)) == d.held; },
+                            kTimeoutMs))
             << d.shownName << ": " << lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
     }
+    // Each dialog stands where it can be seen, not over another.
+    std::set<std::pair<LONG, LONG>> corners;
+    for (const auto& [name, dialog] : dialogs) {
+        RECT rect{};
+        ::GetWindowRect(dialog, &rect);
+        corners.insert({rect.left, rect.top});
+    }
+    EXPECT_EQ(corners.size(), dialogs.size());
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetDesktopWindow(), width, height);
+    lktest::SaveShot("downloads_side_by_side", pixels, width, height);
     for (std::size_t i = std::size(downloads); i-- > 0;) servers[i]->Release();
     for (const Download& d : downloads) {
         EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder(d.name + 1)) == Body(d.size); }, kTimeoutMs))
