@@ -264,6 +264,9 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     ASSERT_TRUE(
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
     EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(1));
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetParent(list), width, height);
+    lktest::SaveShot(std::string("history_") + c.name, pixels, width, height);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
     if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), kOlder);
@@ -453,6 +456,9 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
     ASSERT_TRUE(
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
     EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(c.historyMark));
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetParent(list), width, height);
+    lktest::SaveShot(std::string("history_") + c.name, pixels, width, height);
     // The file is opened, if at all, right after its history row is added.
     EXPECT_EQ(WaitFor([&] { return Launched(); }, c.opened ? kTimeoutMs : 1000), c.opened);
     EXPECT_TRUE(web.Close());
