@@ -553,7 +553,10 @@ int HandlesOf(DWORD process) {
 }
 
 // A page of 300 pictures (GIFs and JPEGs, each file its own) completes, and loading it 20 times
-// leaves the browser's threads and handles where they were after the first load.
+// leaves the browser's threads and handles where they were after the first load. Both are counted
+// on a page without pictures: while the big page is up, each of its viewers holds a thread handle
+// until it goes, and the locks of hundreds of viewers create their wait objects only when they
+// meet, so that count moves by a hundred or so from one load of the same page to the next.
 TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
     constexpr int kPictures = 300, kLoads = 20;
     // Red and blue only: nothing on the page is black but the mark at its end.
@@ -569,13 +572,20 @@ TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
                                 FALSE));
         pictures += "<IMG SRC=\"" + name + "\">";
     }
-    // Two pages that differ only in their mark, so that each load is seen to complete.
-    WriteBytes(m_dir / "mark8.xbm", kMarkXbm);
-    WriteBytes(m_dir / "mark16.xbm",
-               "#define mark_width 16\n#define mark_height 2\nstatic unsigned char mark_bits[] = "
-               "{0xff, 0xff, 0xff, 0xff};\n");
-    WriteBytes(m_dir / "a.html", "<BODY BGCOLOR=\"#00ff00\">" + pictures + "<IMG SRC=\"mark8.xbm\">");
-    WriteBytes(m_dir / "b.html", "<BODY BGCOLOR=\"#00ff00\">" + pictures + "<IMG SRC=\"mark16.xbm\">");
+    // Pages that differ only in their mark (8, 16 or 24 wide), so that each load is seen to
+    // complete; the third has no pictures.
+    const auto mark = [](int bytes) {
+        std::string bits;
+        for (int i = 0; i < 2 * bytes; ++i) bits += std::string(i ? ", " : "") + "0xff";
+        return "#define mark_width " + std::to_string(8 * bytes) +
+               "\n#define mark_height 2\nstatic unsigned char mark_bits[] = {" + bits + "};\n";
+    };
+    for (int bytes = 1; bytes <= 3; ++bytes)
+        WriteBytes(m_dir / ("mark" + std::to_string(bytes) + ".xbm"), mark(bytes));
+    const std::string body = "<BODY BGCOLOR=\"#00ff00\">";
+    WriteBytes(m_dir / "a.html", body + pictures + "<IMG SRC=\"mark1.xbm\">");
+    WriteBytes(m_dir / "b.html", body + pictures + "<IMG SRC=\"mark2.xbm\">");
+    WriteBytes(m_dir / "none.html", body + "<IMG SRC=\"mark3.xbm\">");
     ASSERT_TRUE(m_web.Start("\"" + (m_dir / "a.html") + "\""));
     ASSERT_TRUE(m_web.MainWindow());
     m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
@@ -589,30 +599,33 @@ TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
             },
             kLongWaitMs);
     };
+    const auto open = [&](const char* page) { Navigate(m_web, "file:///" + (m_dir / page)); };
     ASSERT_TRUE(loaded(16));
+    open("none.html");
+    ASSERT_TRUE(loaded(48));
     const DWORD id = m_web.ProcessId();
-    // The threads of the first load end; what is left is the browser's own.
-    int threads = 0;
+    // The threads and handles of the first load are gone; what is left is the browser's own.
+    int threads = 0, handles = 0;
     WaitFor([&] {
-        const int before = ThreadsOf(id);
+        const int before = ThreadsOf(id), handlesBefore = HandlesOf(id);
         ::Sleep(200);
         threads = ThreadsOf(id);
-        return threads == before;
+        handles = HandlesOf(id);
+        return threads == before && handles == handlesBefore;
     });
-    const int handles = HandlesOf(id);
     ASSERT_GT(threads, 0);
     ASSERT_GT(handles, 0);
     for (int load = 1; load < kLoads; ++load) {
-        Navigate(m_web, "file:///" + (m_dir / (load % 2 ? "b.html" : "a.html")));
+        open(load % 2 ? "b.html" : "a.html");
         ASSERT_TRUE(loaded(load % 2 ? 32 : 16)) << "load " << load;
     }
-    // A leak of one thread or handle per picture would be thousands by now.
-    EXPECT_TRUE(WaitFor([&] { return ThreadsOf(id) <= threads + 2; }, kLongWaitMs))
+    open("none.html");
+    ASSERT_TRUE(loaded(48));
+    // A few for what the system sets up once; a leak of one per load would be 19 by now.
+    constexpr int kWarmUpThreads = 2, kWarmUpHandles = 6;
+    EXPECT_TRUE(WaitFor([&] { return ThreadsOf(id) <= threads + kWarmUpThreads; }, kLongWaitMs))
         << ThreadsOf(id) << " > " << threads;
-    // The bound allows the page's own bookkeeping a few handles per load (about 5 were seen on a
-    // busy machine); a picture's handles are 300 per load.
-    constexpr int kHandlesPerLoad = 10;
-    EXPECT_TRUE(WaitFor([&] { return HandlesOf(id) <= handles + kLoads * kHandlesPerLoad; }, kLongWaitMs))
+    EXPECT_TRUE(WaitFor([&] { return HandlesOf(id) <= handles + kWarmUpHandles; }, kLongWaitMs))
         << HandlesOf(id) << " > " << handles;
 }
 
