@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "gif_local_table.h"
 #include "secure_web_server.h"
 #include "temp_dir.h"
 
@@ -502,6 +503,77 @@ TEST_F(LibraryImagePage, LeavingAPageWithTwoStalledJpegsGoesOn) {
         return BlackPixels(Screen(width, height)) == 16;
     }));
     EXPECT_TRUE(m_web.Running());
+}
+
+// Files of 64 x 64 made by pamtogif from 2 to 256 colours (so at every code size from 2 to 8),
+// plain, interlaced and with the colour table moved to the image, each leading a page of its own:
+// it lies at (16, 4) and shows on the screen exactly the pixels that giftopnm reads.
+TEST_F(LibraryImagePage, LeadingGifLiesAt16By4WithThePixelsGiftopnmReads) {
+    constexpr int kSide = 64;
+    constexpr POINT kCorner{16, 4};
+    const struct {
+        int colours;
+        const char* flags;
+        bool local;
+    } cases[] = {
+        {2, "", false},
+        {8, "", false},
+        {16, "", false},
+        {32, "", false},
+        {64, "", false},
+        {128, "", false},
+        {256, "", false},
+        {4, "-interlace", false},
+        {256, "-interlace", false},
+        {16, "", true},
+        {256, "-interlace", true},
+    };
+    int number = 0;
+    for (const auto& gif : cases) {
+        const std::string name = std::to_string(number++) + (gif.local ? "local" : "") + gif.flags;
+        Picture source{kSide, kSide, {}};
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int c = (x * 7 + y * 13 + (x * y) % 5) % gif.colours;
+                source.rgb.push_back(std::uint32_t(c * 37 & 0xFF) << 16 | std::uint32_t(255 - c) << 8 |
+                                     std::uint32_t((c * 11 ^ 0x5A) & 0xFF));
+            }
+        WritePpm(m_dir / (name + ".ppm"), source);
+        ASSERT_TRUE(MakeWithHostTool(m_dir, "pamtogif " + std::string(gif.flags) + " " + name + ".ppm",
+                                     name + ".gif"));
+        if (gif.local) {
+            const std::string bytes = ReadBytes(m_dir / (name + ".gif"));
+            const auto moved = lktest::WithLocalTable(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            WriteBytes(m_dir / (name + ".gif"), std::string(moved.begin(), moved.end()));
+        }
+        ASSERT_TRUE(MakeWithHostTool(m_dir, "giftopnm " + name + ".gif", name + ".out.ppm"));
+        const Picture expected = ReadPpm(m_dir / (name + ".out.ppm"));
+        ASSERT_EQ(expected.width, kSide) << name;
+        const std::string html = "<BODY BGCOLOR=\"#00ff00\"><IMG SRC=\"" + name + ".gif\">";
+        if (m_web.Running()) {
+            WriteBytes(m_dir / (name + ".html"), html);
+            Navigate(m_web, "file:///" + (m_dir / (name + ".html")));
+        } else {
+            Open(html, name + ".html");
+        }
+        int wrong = -1;
+        RECT box{};
+        EXPECT_TRUE(WaitFor([&] {
+            box = PictureBox();
+            int width = 0, height = 0;
+            const auto pixels = Screen(width, height);
+            if (width < kCorner.x + kSide || height < kCorner.y + kSide) return false;
+            wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    wrong += (pixels[std::size_t((kCorner.y + y) * width + kCorner.x + x)] & 0xFFFFFF) !=
+                             expected.At(x, y);
+            return wrong == 0 && box.left == kCorner.x && box.top == kCorner.y &&
+                   box.right == kCorner.x + kSide && box.bottom == kCorner.y + kSide;
+        })) << name
+            << ": " << wrong << " pixels differ; the picture covers " << box.left << "," << box.top << " - "
+            << box.right << "," << box.bottom;
+    }
 }
 
 int ThreadsOf(DWORD process) {
