@@ -303,8 +303,8 @@ TEST_F(LibraryImagePage, BilevelTiffKeepsItsRightEdgeWhenScaled) {
     })) << shape;
 }
 
-// Cut-off, empty, corrupt and absurdly large files: none keeps the page from going on, and the
-// picture after each (an X bitmap, drawn black) shows.
+// Cut-off, empty, corrupt and absurdly large files of every kind: none keeps the page from going on,
+// and the picture after each (an X bitmap, drawn black) shows.
 TEST_F(LibraryImagePage, BrokenFilesNeverStallThePage) {
     WritePpm(m_dir / "gradient.ppm", Gradient(64, 48));
     ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmtojpeg gradient.ppm", "good.jpg"));
@@ -322,7 +322,30 @@ TEST_F(LibraryImagePage, BrokenFilesNeverStallThePage) {
     };
     std::string corrupt = jpeg;
     for (std::size_t i = corrupt.size() / 3; i < corrupt.size() - 2; i += 7) corrupt[i] = char(0xFF);
+    ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmquant 256 gradient.ppm | pamtogif", "good.gif"));
+    const std::string gif = ReadBytes(m_dir / "good.gif");
+    ASSERT_GT(gif.size(), 800u);
+    ASSERT_EQ(gif[10] & 0x87, 0x87);  // a global table of 256 colours
+    // The image descriptor after the 256-colour table: its width and height, low byte first.
+    const auto gifWithSize = [&](int width, int height) {
+        std::string bytes = gif.substr(0, 13 + 768 + 10) + std::string("\x08\x02\x00\x00\x3B", 5);
+        bytes[13 + 768 + 5] = char(width & 0xFF), bytes[13 + 768 + 6] = char(width >> 8);
+        bytes[13 + 768 + 7] = char(height & 0xFF), bytes[13 + 768 + 8] = char(height >> 8);
+        return bytes;
+    };
+    std::string gifNoise = gif;
+    for (std::size_t i = 13 + 768 + 12; i < gifNoise.size() - 2; i += 5) gifNoise[i] = char(0xFE);
+    const std::string xbmHead = "#define b_width 8\n#define b_height 2\nstatic unsigned char b_bits[] = {";
     const std::pair<const char*, std::string> files[] = {
+        {"cut.gif", gif.substr(0, gif.size() / 2)},
+        {"header.gif", gif.substr(0, 9)},
+        {"empty.gif", std::string()},
+        {"corrupt.gif", gifNoise},
+        {"huge.gif", gifWithSize(65535, 65535)},
+        {"zero.gif", gifWithSize(0, 48)},
+        {"cut.xbm", xbmHead + "0x"},
+        {"sizeless.xbm", "#define b_width 8\n"},
+        {"huge.xbm", "#define b_width 99999\n#define b_height 99999\n"},
         {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
         {"empty.jpg", std::string()},
         {"corrupt.jpg", corrupt},
