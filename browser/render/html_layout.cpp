@@ -535,12 +535,13 @@ void HtmlLayout::OnHeading(const HtmlTag& tag) {
         if (heading.id == tag.id) row = &heading;
     if (!tag.end) {
         m_paragraphAlign = ParagraphAlign(tag);
-        m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
         ++m_bold;
         m_sizeByte = row->sizeByte;
         m_sizeNumber = row->sizeNumber;
         UpdateStyle();
         BlockBreak();
+        // The heading's alignment begins with its own line: the text before it keeps its own.
+        m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
         m_paragraph = false;
         return;
     }

@@ -111,6 +111,8 @@ TEST(Layout, AlignsLinesBetweenTheMargins) {
         {"<p align=right>ab", 608},    // ends at 640 - 16
         {"<p align=center>ab", 312},
         {"<p>ab", kIndent},
+        {"ab<h2 align=center>c</h2>", kIndent},  // the heading's alignment is its own
+        {"<center>x</center>ab<h2 align=right>c</h2>", kIndent},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
