@@ -318,8 +318,12 @@ void HtmlLayout::FinishLine() {
             const auto& last = m_items.back();
             int shift = head.x + m_settings.clientWidth - last.x - m_leftMargin - m_rightMargin - last.width;
             if (m_lineAlign == LineAlign::Center) shift /= 2;
+            // A rule, alone on its line, was already placed by its own ALIGN: shifting it
+            // again would push it off centre, or out of the window.
             if (shift > 0)
-                for (int i = first; i < count; ++i) m_items[static_cast<std::size_t>(i)].x += shift;
+                for (int i = first; i < count; ++i)
+                    if (m_items[static_cast<std::size_t>(i)].kind != ItemKind::Rule)
+                        m_items[static_cast<std::size_t>(i)].x += shift;
         }
         for (int i = first; i < count; ++i) {
             auto& item = m_items[static_cast<std::size_t>(i)];

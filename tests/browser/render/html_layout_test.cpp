@@ -251,6 +251,9 @@ TEST(Layout, DrawsRulesByWidthAndAlignment) {
         {"<hr width=50%>", 168, 304, true},
         {"<hr width=100 align=left noshade>", kIndent, 100, false},
         {"<hr width=100 align=right>", 640 - kIndent - 100, 100, true},
+        // Centred and right-aligned lines leave a rule where its own ALIGN put it.
+        {"<center><hr width=50%></center>", 168, 304, true},
+        {"<p align=right><hr width=100 align=left>", kIndent, 100, true},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
