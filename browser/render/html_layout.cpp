@@ -150,6 +150,9 @@ int HtmlLayout::AppendItem(HtmlDisplayItem item) {
     }
     item.lineEnds = m_pendingLineEnds;
     m_pendingLineEnds = 0;
+    // Something stands after the last paragraph break now, so the next break is a full one
+    // even when the paragraph never filled a line.
+    m_paragraph = false;
     m_items.push_back(item);
     return static_cast<int>(m_items.size()) - 1;
 }

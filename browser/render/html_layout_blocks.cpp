@@ -349,6 +349,7 @@ void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
     item.y = cy;
     item.width = box.width;
     item.height = box.height;
+    m_paragraph = false;
     m_items.push_back(item);
 }
 

@@ -270,9 +270,26 @@ TEST(Layout, StacksTableCellsAsParagraphs) {
     Laid laid("<table><tr><td>a<td>b</table>");
     EXPECT_EQ(laid.Find("a").x, kIndent);
     EXPECT_EQ(laid.Find("b").x, kIndent);
-    // The break after the first paragraph space is a line break: breaks do not pile up.
-    EXPECT_EQ(laid.Find("b").y, laid.Find("a").y + FixedMetrics::kHeight);
+    // Each cell starts a paragraph of its own, one line and one paragraph space further down.
+    EXPECT_EQ(laid.Find("b").y, laid.Find("a").y + FixedMetrics::kHeight + kIndent);
+    // The TD right after the TR's paragraph space adds no second one: breaks do not pile up.
     EXPECT_EQ(laid.Find("a").y, 4 + kIndent);
+}
+
+// A one-line paragraph is as much a paragraph as a longer one: the block after it is set off
+// by a paragraph space either way.
+TEST(Layout, SetsBlocksOffFromAParagraphOfOneLine) {
+    const char* blocks[] = {"<h2>", "<ul><li>", "<pre>", "<blockquote>", "<dl>"};
+    for (const char* block : blocks) {
+        const std::string page = std::string("<p>one line") + block + "next";
+        Laid shortOne(page);
+        Laid longOne(page, Width(88));  // the same paragraph over two lines: "one" and "line"
+        EXPECT_EQ(shortOne.Find("next").y - shortOne.Find("one line").y,
+                  longOne.Find("next").y - longOne.Find("line").y)
+            << block;
+        EXPECT_GE(shortOne.Find("next").y, shortOne.Find("one line").y + FixedMetrics::kHeight + kIndent)
+            << block;
+    }
 }
 
 TEST(Layout, LetsTextRunBesideALeftFloatUntilBrClearsIt) {
