@@ -444,13 +444,17 @@ TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
             const std::string* clear = tag.Value("CLEAR");
             const std::string side = clear ? UpperCopy(*clear) : std::string();
             const bool left = m_leftFloatStart != 0, right = m_rightFloatStart != 0;
+            // Clearing moves the next line down past the float, never up into what the line
+            // itself holds (a large font or a control may reach below the float).
+            int clearTo = 0;
             if (side == "LEFT") {
-                if (left) m_contentBottom = m_leftFloatBottom;
+                if (left) clearTo = m_leftFloatBottom;
             } else if (side == "RIGHT") {
-                if (right) m_contentBottom = m_rightFloatBottom;
+                if (right) clearTo = m_rightFloatBottom;
             } else if (tag.Has("CLEAR") && (left || right)) {
-                m_contentBottom = std::max(left ? m_leftFloatBottom : 0, right ? m_rightFloatBottom : 0);
+                clearTo = std::max(left ? m_leftFloatBottom : 0, right ? m_rightFloatBottom : 0);
             }
+            m_contentBottom = std::max(m_contentBottom, clearTo);
             m_lineTop += m_style.lineHeight;
             FinishLine();
             m_x = m_leftMargin;

@@ -302,6 +302,14 @@ TEST(Layout, LetsTextRunBesideALeftFloatUntilBrClearsIt) {
     EXPECT_GE(laid.Find("below").y, 54);  // below the image's bottom
 }
 
+TEST(Layout, ClearsPastAFloatWithoutRisingIntoItsOwnLine) {
+    Laid laid("<img src=a width=100 height=20 align=left><font size=7>BIG</font><br clear=left>below");
+    const auto& big = laid.Find("BIG");
+    EXPECT_EQ(big.x, kIndent + 100);
+    EXPECT_GE(laid.Find("below").y, big.y + big.height);  // the big type reaches below the float
+    EXPECT_EQ(laid.Find("below").x, kIndent);
+}
+
 TEST(Layout, SitsInlineImagesOnTheBaseline) {
     Laid laid("a<img src=i width=40 height=30>b");
     const auto& image = laid.layout.Images().at(0);
