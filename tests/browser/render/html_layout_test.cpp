@@ -302,6 +302,20 @@ TEST(Layout, LetsTextRunBesideALeftFloatUntilBrClearsIt) {
     EXPECT_GE(laid.Find("below").y, 54);  // below the image's bottom
 }
 
+TEST(Layout, PlacesFloatsThatOpenALineSideBySide) {
+    Laid laid(
+        "<img src=a width=100 height=50 align=left><img src=b width=60 height=50 align=left>"
+        "<img src=c width=80 height=40 align=right>between");
+    const auto& images = laid.layout.Images();
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].x, kIndent);
+    EXPECT_EQ(images[1].x, kIndent + 100);
+    EXPECT_EQ(images[2].x, 640 - kIndent - 80);
+    for (const auto& image : images) EXPECT_EQ(image.y, 4);
+    EXPECT_EQ(laid.Find("between").x, kIndent + 160);
+    EXPECT_EQ(laid.Find("between").y, 4);
+}
+
 TEST(Layout, ClearsPastAFloatWithoutRisingIntoItsOwnLine) {
     Laid laid("<img src=a width=100 height=20 align=left><font size=7>BIG</font><br clear=left>below");
     const auto& big = laid.Find("BIG");
