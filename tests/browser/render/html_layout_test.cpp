@@ -18,6 +18,7 @@ class FakeHost final : public HtmlLayoutHost {
 public:
     std::map<int, HtmlBox> imageSizes;
     std::vector<std::string> openedImages;
+    std::vector<std::string> backgrounds;
     int controlsOpened = 0;
     std::vector<int> controlForms;
     HtmlControlBox controlBox{100, 20, 104};
@@ -26,6 +27,7 @@ public:
         openedImages.push_back(url);
         return ImageSize(index);
     }
+    void OnBackground(const std::string& url) override { backgrounds.push_back(url); }
     std::optional<HtmlBox> ImageSize(int index) override {
         const auto it = imageSizes.find(index);
         if (it == imageSizes.end()) return std::nullopt;
@@ -351,14 +353,18 @@ TEST(Layout, WaitsForAnImageSizeBeforeLayingOutWhatFollows) {
 }
 
 TEST(Layout, SkipsFileImagesOnPagesFromTheNetwork) {
-    const std::string page = "<body background=file:///etc/passwd><img src=FILE:c:/x width=1 height=1>";
+    const std::string page =
+        "<body background=file:///etc/passwd><img src=FILE:c:/x width=1 height=1>"
+        "<form><input type=image src=File://server/share/b.gif width=2 height=2></form>";
     Laid network(page);
     EXPECT_TRUE(network.host.openedImages.empty());
+    EXPECT_TRUE(network.host.backgrounds.empty());
     EXPECT_TRUE(network.layout.Images().empty());
     HtmlLayoutSettings local;
     local.pageIsFileUrl = true;
     Laid file(page, local);
-    EXPECT_EQ(file.host.openedImages, std::vector<std::string>{"FILE:c:/x"});
+    EXPECT_EQ(file.host.openedImages, (std::vector<std::string>{"FILE:c:/x", "File://server/share/b.gif"}));
+    EXPECT_EQ(file.host.backgrounds, std::vector<std::string>{"file:///etc/passwd"});
 }
 
 TEST(Layout, ShowsNothingForImagesWhenInlineImagesAreOff) {
