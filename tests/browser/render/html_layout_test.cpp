@@ -156,6 +156,29 @@ TEST(Layout, SetsStyleBitsFromTheOpenTags) {
     EXPECT_EQ(laid.Find("e").flags & item_flag::kFontBits, 0u);
 }
 
+TEST(Layout, GivesEachFontTagItsStyle) {
+    const struct {
+        const char* tag;
+        std::uint32_t bits;
+    } cases[] = {
+        {"strong", item_flag::kBold},    {"h1", item_flag::kBold},    {"h6", item_flag::kBold},
+        {"em", item_flag::kItalic},      {"var", item_flag::kItalic}, {"cite", item_flag::kItalic},
+        {"address", item_flag::kItalic}, {"code", item_flag::kFixed}, {"samp", item_flag::kFixed},
+        {"kbd", item_flag::kFixed},      {"pre", item_flag::kFixed},  {"xmp", item_flag::kFixed},
+        {"listing", item_flag::kFixed},  {"blockquote", 0},           {"plaintext", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<") + c.tag + ">w";
+        Laid laid(page);
+        EXPECT_EQ(laid.Find("w").flags & item_flag::kFontBits, c.bits) << c.tag;
+        // The end tag takes the style off again.
+        Laid closed(page + "</" + c.tag + ">v");
+        if (std::string_view(c.tag) != "plaintext") {
+            EXPECT_EQ(closed.Find("v").flags & item_flag::kFontBits, 0u) << c.tag;
+        }
+    }
+}
+
 TEST(Layout, TurnsEntitiesIntoCharacterItemsAndWhiteSpaceIntoFlags) {
     Laid laid("<TITLE>T</TITLE>a &lt;b&gt; &copy<P>c");
     EXPECT_EQ(laid.layout.Title(), "T");
@@ -204,6 +227,24 @@ TEST(Layout, IndentsListsByOneStepPerLevel) {
     EXPECT_EQ(laid.Find("c").x, kIndent);
 }
 
+TEST(Layout, IndentsMenusDirectoriesAndDefinitions) {
+    const struct {
+        const char* page;
+        const char* word;
+        int x;
+    } cases[] = {
+        {"<menu><li>m</menu>", "m", 2 * kIndent}, {"<dir><li>d</dir>", "d", 2 * kIndent},
+        {"<dl><dt>t<dd>d</dl>", "t", kIndent},    {"<dl><dt>t<dd>d</dl>", "d", kIndent + 30},
+        {"<dl><dt>t<dd>d</dl>e", "e", kIndent},
+    };
+    for (const auto& c : cases) {
+        Laid laid(c.page);
+        EXPECT_EQ(laid.Find(c.word).x, c.x) << c.page << " " << c.word;
+    }
+    Laid menu("<menu><li>m</menu>");
+    EXPECT_EQ(menu.Item(0).kind, ItemKind::Bullet);
+}
+
 TEST(Layout, NumbersOrderedListsFromStart) {
     const struct {
         const char* page;
@@ -248,14 +289,15 @@ TEST(Layout, DrawsRulesByWidthAndAlignment) {
         const char* page;
         int x, width;
         bool shaded;
+        int thickness;
     } cases[] = {
-        {"<hr>", kIndent, 608, true},
-        {"<hr width=50%>", 168, 304, true},
-        {"<hr width=100 align=left noshade>", kIndent, 100, false},
-        {"<hr width=100 align=right>", 640 - kIndent - 100, 100, true},
+        {"<hr>", kIndent, 608, true, 0},
+        {"<hr width=50% size=6>", 168, 304, true, 6},
+        {"<hr width=100 align=left noshade size=3>", kIndent, 100, false, 3},
+        {"<hr width=100 align=right>", 640 - kIndent - 100, 100, true, 0},
         // Centred and right-aligned lines leave a rule where its own ALIGN put it.
-        {"<center><hr width=50%></center>", 168, 304, true},
-        {"<p align=right><hr width=100 align=left>", kIndent, 100, true},
+        {"<center><hr width=50%></center>", 168, 304, true, 0},
+        {"<p align=right><hr width=100 align=left>", kIndent, 100, true, 0},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
@@ -265,7 +307,11 @@ TEST(Layout, DrawsRulesByWidthAndAlignment) {
         EXPECT_EQ(rule.x, c.x) << c.page;
         EXPECT_EQ(rule.length, c.width) << c.page;
         EXPECT_EQ((rule.flags & item_flag::kFixed) != 0, c.shaded) << c.page;
+        EXPECT_EQ(rule.index, c.thickness) << c.page;
     }
+    // What follows a thick rule starts below it.
+    Laid thick("<hr size=40>x");
+    EXPECT_GE(thick.Find("x").y, thick.Item(0).y + 40);
 }
 
 TEST(Layout, StacksTableCellsAsParagraphs) {
@@ -316,6 +362,26 @@ TEST(Layout, PlacesFloatsThatOpenALineSideBySide) {
     for (const auto& image : images) EXPECT_EQ(image.y, 4);
     EXPECT_EQ(laid.Find("between").x, kIndent + 160);
     EXPECT_EQ(laid.Find("between").y, 4);
+}
+
+TEST(Layout, ClearsTheSidesThatBrNames) {
+    const std::string floats =
+        "<img src=a width=100 height=50 align=left><img src=b width=100 height=80 align=right>x";
+    const struct {
+        const char* br;
+        int below;  // the lowest top the next line may have
+        int x;
+    } cases[] = {
+        {"<br clear=left>", 54, kIndent},  // beside the right float still, not its left
+        {"<br clear=right>", 84, kIndent}, {"<br clear=all>", 84, kIndent},
+        {"<br clear>", 84, kIndent},       {"<br>", 20, kIndent + 100},  // the next line, beside both floats
+    };
+    for (const auto& c : cases) {
+        Laid laid(floats + c.br + "next");
+        EXPECT_GE(laid.Find("next").y, c.below) << c.br;
+        EXPECT_LT(laid.Find("next").y, c.below + FixedMetrics::kHeight) << c.br;
+        EXPECT_EQ(laid.Find("next").x, c.x) << c.br;
+    }
 }
 
 TEST(Layout, ClearsPastAFloatWithoutRisingIntoItsOwnLine) {
