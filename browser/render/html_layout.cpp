@@ -317,16 +317,30 @@ void HtmlLayout::FinishLine() {
     if (first >= 0 && first < count) {
         m_items[static_cast<std::size_t>(first)].flags |= item_flag::kNewLine;
         if (m_lineAlign != LineAlign::Left) {
-            const auto& head = m_items[static_cast<std::size_t>(first)];
-            const auto& last = m_items.back();
-            int shift = head.x + m_settings.clientWidth - last.x - m_leftMargin - m_rightMargin - last.width;
-            if (m_lineAlign == LineAlign::Center) shift /= 2;
-            // A rule, alone on its line, was already placed by its own ALIGN: shifting it
-            // again would push it off centre, or out of the window.
-            if (shift > 0)
-                for (int i = first; i < count; ++i)
-                    if (m_items[static_cast<std::size_t>(i)].kind != ItemKind::Rule)
-                        m_items[static_cast<std::size_t>(i)].x += shift;
+            // A rule, alone on its line, was already placed by its own ALIGN, and a floating
+            // image stands at a margin: shifting either would push it off its place. Only
+            // what flows in the line is aligned, between the margins as they are now.
+            const auto flows = [&](const HtmlDisplayItem& item) {
+                if (item.kind == ItemKind::Rule) return false;
+                return item.kind != ItemKind::Image ||
+                       !Floats(m_images[static_cast<std::size_t>(item.length)].align);
+            };
+            int head = -1, tail = -1;
+            for (int i = first; i < count; ++i) {
+                if (!flows(m_items[static_cast<std::size_t>(i)])) continue;
+                if (head < 0) head = i;
+                tail = i;
+            }
+            if (head >= 0) {
+                const auto& start = m_items[static_cast<std::size_t>(head)];
+                const auto& end = m_items[static_cast<std::size_t>(tail)];
+                int shift =
+                    start.x + m_settings.clientWidth - end.x - m_leftMargin - m_rightMargin - end.width;
+                if (m_lineAlign == LineAlign::Center) shift /= 2;
+                if (shift > 0)
+                    for (int i = head; i <= tail; ++i)
+                        if (auto& item = m_items[static_cast<std::size_t>(i)]; flows(item)) item.x += shift;
+            }
         }
         for (int i = first; i < count; ++i) {
             auto& item = m_items[static_cast<std::size_t>(i)];

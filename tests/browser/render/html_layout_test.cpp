@@ -115,6 +115,11 @@ TEST(Layout, AlignsLinesBetweenTheMargins) {
         {"<p>ab", kIndent},
         {"ab<h2 align=center>c</h2>", kIndent},  // the heading's alignment is its own
         {"<center>x</center>ab<h2 align=right>c</h2>", kIndent},
+        // Beside floats, between the margins they leave: 116 + (508 - 16) / 2, 624 - 100 - 16.
+        {"<img src=f width=100 height=50 align=left><center>ab</center>", 362},
+        {"<img src=f width=100 height=50 align=left><p align=right>ab", 608},
+        {"<img src=f width=100 height=50 align=right><p align=right>ab", 508},
+        {"<center>ab<img src=f width=100 height=50 align=right></center>", 312},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
