@@ -29,6 +29,8 @@ public:
 
     virtual void RegisterServer(CDocTemplate* docTemplate, const std::string& verb);
     virtual void UnregisterServer(CDocTemplate* docTemplate);
+    // The document type with its shell "open" command, and the URL recognition; every start.
+    void RegisterShellOpenCommand(CDocTemplate* docTemplate, const std::string& verb);
     virtual void GetToolBarInfo(UINT& bitmapId, const UINT*& ids, int& count);
     virtual void CreateControlBars() {}
     virtual void OnControlBarsCreated() {}
