@@ -71,7 +71,11 @@ void RunSwitch(const char* word) {
 
 TEST(Registration, SwitchWritesTheTypesTheServerClassAndTheCursor) {
     RunSwitch("/Register");
-    const std::string program = Lower(std::string(LK_BIN_DIR) + "\\web.exe");
+    // The program's folder as the program itself sees it, on the drive that maps the file system.
+    std::string program = Lower("z:" + std::string(LK_BIN_DIR) + "\\web.exe");
+    for (char& c : program) {
+        if (c == '/') c = '\\';
+    }
     const struct {
         std::string key;
         std::string value;
