@@ -95,6 +95,8 @@ public:
     int m_bKeepViewsInPlace = 0;
     COleTemplateServer m_server;
     bool m_bSocketsStarted = false;
+    // The mail library, once a Send has loaded it; kept until the program ends.
+    HMODULE m_hMailLibrary = nullptr;
 };
 
 CBaseApp* GetBaseApp();

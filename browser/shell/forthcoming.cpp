@@ -1,5 +1,4 @@
-// Until the in-place frame is built, these entry points
-// leave the browser as it is.
+// Until the in-place frame is built, this entry point leaves the browser as it is.
 #include "forthcoming.h"
 
 int AddInPlaceToolBar(CFrameWnd*, CFrameWnd*, const std::string&, const UINT*, int) {

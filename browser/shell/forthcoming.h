@@ -1,6 +1,5 @@
-// Entry points of features that other parts of the browser supply: navigation and history, the disk cache,
-// the visited-URL list, type mappings, the tip of the day and the in-place frame. Their bodies here keep the
-// shell whole until those arrive.
+// Entry points of features that other parts of the browser supply: navigation and history, the
+// disk cache, the visited-URL list, type mappings, the tip of the day and the in-place frame.
 #pragma once
 
 #include <windows.h>
