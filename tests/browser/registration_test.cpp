@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "registration.h"
 
 namespace {
 
@@ -181,6 +182,25 @@ TEST(Registration, UnregistrationLeavesOtherProgramsEntries) {
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, BrowserRegistry::AppPath()));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kUserProduct + "\\CurrentVersion\\Other\\Settings"));
+}
+
+TEST(Registration, FileTypeClaimsAnExtensionOnlyWhenAskedOrWhenItIsFree) {
+    SetText(HKEY_CLASSES_ROOT, ".lkb", nullptr, "OtherProgram.File");
+    RegisterFileType("LkTest.File", "Test File", "lka;.lkb;;lkc", 2, false, true);
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".lka"), "LkTest.File");  // the full stop is added
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".lkb"), "OtherProgram.File");
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".lkc"), "LkTest.File");
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, "LkTest.File"), "Test File");
+    RegisterFileType("LkTest.File", "Test File", "lkb", 2, true, false);
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".lkb"), "LkTest.File");
+
+    // Removal takes the class, and the extensions only where they still name it.
+    SetText(HKEY_CLASSES_ROOT, ".lkc", nullptr, "OtherProgram.File");
+    UnregisterFileType("LkTest.File", "lka;lkb;lkc");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "LkTest.File"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".lka"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".lkb"));
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".lkc"), "OtherProgram.File");
 }
 
 }  // namespace
