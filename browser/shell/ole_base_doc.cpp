@@ -37,6 +37,7 @@ void FitProgressRange(int& position, int& range) {
 
 COleBaseDoc::COleBaseDoc() {
     BindBaseCommands();
+    BindMailCommands();
 }
 
 COleBaseDoc::~COleBaseDoc() {

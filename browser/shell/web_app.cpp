@@ -11,6 +11,7 @@
 #include "ping/icmp_library.h"
 #include "net/transfer.h"
 #include "ole_base_doc.h"
+#include "registration.h"
 #include "registry_key.h"
 #include "resource_ids.h"
 #include "toolbars/tool_bar_array.h"

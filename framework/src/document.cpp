@@ -123,7 +123,11 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
     return doc;
 }
 
-CDocument::CDocument() = default;
+CDocument::CDocument() {
+    // The file commands of every document; a derived document's update rules decide when they run.
+    m_commands.On(ID_FILE_SAVE, this, &CDocument::OnFileSave);
+    m_commands.On(ID_FILE_SAVE_AS, this, &CDocument::OnFileSaveAs);
+}
 
 CDocument::~CDocument() {
     if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
