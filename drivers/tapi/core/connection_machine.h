@@ -126,14 +126,14 @@ enum MachineError : int32_t {
 inline constexpr uint32_t kLineErrAllocated = 0x80000001;
 inline constexpr uint32_t kLineErrCallUnavail = 0x80000005;
 inline constexpr uint32_t kLineErrIniFileCorrupt = 0x8000000E;
-inline constexpr uint32_t kLineErrInvalCallState = 0x80000018;
-inline constexpr uint32_t kLineErrNoDevice = 0x80000040;
+inline constexpr uint32_t kLineErrInvalCallState = 0x8000001C;
+inline constexpr uint32_t kLineErrNoDevice = 0x80000042;
 inline constexpr uint32_t kLineErrNoDriver = 0x80000043;
 inline constexpr uint32_t kLineErrNoMem = 0x80000044;
-inline constexpr uint32_t kLineErrNoMultipleInstance = 0x80000042;
+inline constexpr uint32_t kLineErrNoMultipleInstance = 0x80000056;
 inline constexpr uint32_t kLineErrOperationFailed = 0x80000048;
 inline constexpr uint32_t kLineErrReinit = 0x80000052;
-inline constexpr uint32_t kLineErrResourceUnavail = 0x80000047;
+inline constexpr uint32_t kLineErrResourceUnavail = 0x8000004B;
 
 // The text shown for an error; 0 when it shows none.
 uint32_t ErrorText(uint32_t error);
@@ -158,9 +158,9 @@ enum LineDevState : uint32_t {
     kLineRinging = 0x2,
     kLineConnected = 0x4,
     kLineDisconnected = 0x8,
-    kLineOutOfService = 0x40,
-    kLineMaintenance = 0x80,
-    kLineInService = 0x100,
+    kLineInService = 0x40,
+    kLineOutOfService = 0x80,
+    kLineMaintenance = 0x100,
     kLineRemoved = 0x01000000,
 };
 // What the line reports while a connect waits for it to come into service.
