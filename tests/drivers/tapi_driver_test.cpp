@@ -21,6 +21,8 @@
 #include "lkutil.h"
 #include "peer_library.h"
 #include "scripted_device.h"
+#include "screen_shot.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -60,18 +62,21 @@ public:
     ~TapiHost() {
         if (connection) cnctDestroyHandle(&connection);
         if (com) ComDestroyHandle(&com);
+        if (file) sfRelease(file);
         TimerMuxDestroy(&session.timer_mux);
         DestroyWindow(m_window);
     }
     TapiHost(const TapiHost&) = delete;
     TapiHost& operator=(const TapiHost&) = delete;
 
-    uint16_t Open() {
+    uint16_t Open(bool client = false) {
+        session.client_session = client ? 1 : 0;
+        session.settings = file;
         if (ComCreateHandle(&session, 0, &com) != kComOk) return 99;
         session.com_handle = com;
         if (ComSetDeviceFromFile(com, device.Path().c_str()) != kComOk) return 98;
         ComSetPortName(com, "TEST1");
-        if (cnctCreateHandle(&connection, &session, 0) != CNCT_OK) return 97;
+        if (cnctCreateHandle(&connection, &session, client ? 1 : 0) != CNCT_OK) return 97;
         session.cnct_handle = connection;
         return cnctSetDeviceModule(connection, kDevice, "LKXWTAPI");
     }
@@ -129,6 +134,7 @@ public:
     SESSION_RECORD session{};
     COM_HANDLE com = nullptr;
     CNCT_HANDLE connection = nullptr;
+    SF_CONTEXT file = nullptr;
     std::vector<uint32_t> notices;
     std::vector<WindowMessage> window;
 
@@ -316,6 +322,245 @@ TEST(TapiDriverWithoutTapi, RefusesToBind) {
     // The scripted library is not preferred here, and Wine's own lacks the line functions.
     TapiHost host;
     EXPECT_EQ(host.Open(), CNCT_ERR_INIT);
+}
+
+// The driver's own entry points.
+template <typename T>
+T Entry(const char* name) {
+    const HMODULE module = GetModuleHandleA("LKXWTAPI.DLL");
+    return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// A device configuration as the line device gives it: a VARSTRING with its string after the header.
+std::vector<uint8_t> DevConfig(const std::string& text) {
+    std::vector<uint8_t> bytes(sizeof(VARSTRING) + text.size(), 0);
+    VARSTRING head{};
+    head.dwTotalSize = static_cast<DWORD>(bytes.size());
+    head.dwNeededSize = head.dwUsedSize = head.dwTotalSize;
+    head.dwStringFormat = STRINGFORMAT_BINARY;
+    head.dwStringSize = static_cast<DWORD>(text.size());
+    head.dwStringOffset = sizeof(VARSTRING);
+    std::memcpy(bytes.data(), &head, sizeof head);
+    std::memcpy(bytes.data() + sizeof head, text.data(), text.size());
+    return bytes;
+}
+
+// The client side of a session, which keeps the session file and the connect window.
+class TapiClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lktest::PreferPeerLibrary("tapi32"));
+        const std::string path = dir / "tapi.lks";
+        ASSERT_EQ(sfInitialize(0, 0, path.c_str(), &host.file), SFC_OK);
+    }
+    void PutU16(uint16_t item, uint16_t value) { ASSERT_EQ(sfPutItem(host.file, item, 2, &value), SFC_OK); }
+    void PutU32(uint16_t item, uint32_t value) { ASSERT_EQ(sfPutItem(host.file, item, 4, &value), SFC_OK); }
+    void PutConfig(uint32_t size_item, const std::vector<uint8_t>& config) {
+        PutU32(4241, size_item);
+        ASSERT_EQ(sfPutItem(host.file, 4242, static_cast<uint32_t>(config.size()), config.data()), SFC_OK);
+    }
+    std::string ItemText(uint16_t item) {
+        char text[300] = {};
+        uint32_t size = sizeof text - 1;
+        if (sfGetItem(host.file, item, &size, text) != SFC_OK) return "<none>";
+        return text;
+    }
+    void* Data() {
+        void* data = nullptr;
+        auto initialize = Entry<CNCTDRV_INITIALIZE>("cnctdrvInitialize");
+        EXPECT_EQ(initialize(&data, host.connection), CNCT_OK);
+        m_own.push_back(data);
+        return data;
+    }
+    void TearDown() override {
+        auto destroy = Entry<CNCTDRV_DESTROY>("cnctdrvDestroy");
+        for (void* data : m_own)
+            if (destroy) destroy(&data);
+    }
+    lktest::TempDir dir;
+    TapiHost host;
+
+private:
+    std::vector<void*> m_own;
+};
+
+TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsSaved) {
+    ASSERT_EQ(sfPutItem(host.file, 784, 5, "|555"), SFC_OK);
+    PutU16(785, 0);  // attempts
+    PutU16(787, 4);  // retry after
+    PutU32(4245, 0x1001);
+    PutConfig(static_cast<uint32_t>(DevConfig("stored-config").size()), DevConfig("stored-config"));
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    void* data = Data();
+    EXPECT_STREQ(script->lastSetDevConfig, "stored-config");
+
+    auto check = Entry<uint16_t(LKAPI*)(void*)>("cnctdrvCheckSysFile");
+    auto clear = Entry<uint16_t(LKAPI*)(void*)>("cnctdrvClearSysFile");
+    auto query = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDestination");
+    auto get = Entry<uint16_t(LKAPI*)(void*, void*)>("cnctdrvGetSettings");
+    ASSERT_TRUE(check && clear && query && get);
+    // The corrected values are what the session holds, and they are no unsaved change.
+    EXPECT_EQ(check(data), 0);
+    EXPECT_EQ(clear(data), CNCT_OK);
+    uint8_t block[368] = {};
+    ASSERT_EQ(sfGetSF_HANDLE(host.file) > 0, true);
+    host.session.client_session = 0;  // read the block directly, as the port server's copy does
+    ASSERT_EQ(get(data, block), CNCT_OK);
+    host.session.client_session = 1;
+    EXPECT_EQ(block[340], 20);  // attempts
+    EXPECT_EQ(block[344], 1);   // retry after
+    char number[300] = {};
+    query(data, number, sizeof number);
+    EXPECT_STREQ(number, "555");
+    // Cut to the buffer.
+    char small[3] = {};
+    query(data, small, sizeof small);
+    EXPECT_STREQ(small, "55");
+}
+
+TEST_F(TapiClient, StoredDeviceConfigurationThatDoesNotHoldTogetherIsNotApplied) {
+    auto wrong_total = DevConfig("stored-config");
+    wrong_total[0] = 0x7F;
+    const struct {
+        const char* name;
+        uint32_t size_item;
+        std::vector<uint8_t> config;
+    } cases[] = {
+        {"size item larger than the bytes", 200, DevConfig("stored-config")},
+        {"total size that is not the length", static_cast<uint32_t>(wrong_total.size()), wrong_total},
+        {"shorter than its header", 8, std::vector<uint8_t>(8, 0x08)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TapiHost fresh;
+        const std::string path = dir / (std::string(c.name).substr(0, 5) + ".lks");
+        ASSERT_EQ(sfInitialize(0, 0, path.c_str(), &fresh.file), SFC_OK);
+        uint32_t line = 0x1001;
+        ASSERT_EQ(sfPutItem(fresh.file, 4245, 4, &line), SFC_OK);
+        ASSERT_EQ(sfPutItem(fresh.file, 4241, 4, &c.size_item), SFC_OK);
+        ASSERT_EQ(sfPutItem(fresh.file, 4242, static_cast<uint32_t>(c.config.size()), c.config.data()),
+                  SFC_OK);
+        const int before = fresh.Script() ? fresh.Script()->setDevConfigCalls : 0;
+        ASSERT_EQ(fresh.Open(true), CNCT_OK);
+        EXPECT_EQ(fresh.Script()->setDevConfigCalls, before);
+    }
+}
+
+TEST_F(TapiClient, SavesTheLineAndItsPresentConfiguration) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    void* data = Data();
+    auto set = Entry<uint16_t(LKAPI*)(void*, const char*)>("cnctdrvSetDestination");
+    auto write = Entry<uint16_t(LKAPI*)(void*)>("cnctdrvWriteSysFile");
+    ASSERT_TRUE(set && write);
+    ASSERT_EQ(set(data, "555-1234"), CNCT_OK);
+    ASSERT_EQ(write(data), CNCT_OK);
+    EXPECT_EQ(ItemText(784), "555-1234");
+    EXPECT_EQ(ItemText(29), "555-1234");
+    uint8_t config[64] = {};
+    uint32_t size = sizeof config;
+    ASSERT_EQ(sfGetItem(host.file, 4242, &size, config), SFC_OK);
+    EXPECT_STREQ(reinterpret_cast<char*>(config) + sizeof(VARSTRING), "scripted-config");
+    uint32_t stored_size = 0;
+    size = sizeof stored_size;
+    ASSERT_EQ(sfGetItem(host.file, 4241, &size, &stored_size), SFC_OK);
+    EXPECT_EQ(stored_size, sizeof(VARSTRING) + std::strlen("scripted-config"));
+}
+
+TEST_F(TapiClient, EntryPointsKeepToTheirBounds) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    void* data = Data();
+    auto enumerate = Entry<uint16_t(LKAPI*)(uint32_t, char*, uint32_t)>("cnctdrvEnumDeviceNames");
+    auto device = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDeviceName");
+    auto true_name = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDeviceTrueName");
+    auto select = Entry<uint16_t(LKAPI*)(void*, const char*)>("cnctdrvSetDeviceName");
+    auto attempts = Entry<uint16_t(LKAPI*)(void*, uint16_t)>("cnctdrvSetAttempts");
+    auto destroy = Entry<CNCTDRV_DESTROY>("cnctdrvDestroy");
+    auto set_ex = Entry<uint16_t(LKAPI*)(void*, const char*, const char*, CountryData*, uint32_t)>(
+        "cnctdrvSetDestinationEx");
+    ASSERT_TRUE(enumerate && device && true_name && select && attempts && destroy && set_ex);
+    char name[80] = {};
+    EXPECT_EQ(enumerate(0, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "Test Modem");
+    EXPECT_EQ(enumerate(1, name, sizeof name), CNCT_ERR_ARGUMENT);
+    char two[2] = {};
+    EXPECT_EQ(device(data, two, sizeof two), CNCT_ERR_ARGUMENT);
+    EXPECT_EQ(device(data, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "T4097");
+    char cut[5] = {};
+    EXPECT_EQ(true_name(data, cut, sizeof cut), CNCT_OK);
+    EXPECT_STREQ(cut, "Test");
+    EXPECT_EQ(select(data, "T999"), CNCT_ERR_REFUSED);
+    EXPECT_EQ(select(data, "4097"), CNCT_ERR_REFUSED);
+    EXPECT_EQ(select(data, "T4097x"), CNCT_ERR_REFUSED);
+    EXPECT_EQ(select(data, "T4097"), CNCT_OK);
+
+    // A country row outside the table leaves the country text alone; a long one is cut.
+    CountryData* rows = new CountryData[2];
+    rows[0].init("United Kingdom", 14, 44, 44);
+    EXPECT_EQ(set_ex(data, std::string(400, '1').c_str(), std::string(100, '2').c_str(), rows, 0xFFFFFFFF),
+              CNCT_OK);
+    delete[] rows;
+    auto query = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDestination");
+    char number[400] = {};
+    query(data, number, sizeof number);
+    EXPECT_EQ(std::string(number), std::string(265, '1'));
+
+    // A null instance is refused, never taken for success.
+    EXPECT_EQ(attempts(nullptr, 3), CNCT_ERR_NULL);
+    void* none = nullptr;
+    EXPECT_EQ(destroy(&none), CNCT_ERR_NULL);
+}
+
+TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(sfPutItem(host.file, 784, 12, "555|secret\xFF"), SFC_OK);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    ASSERT_EQ(cnctSetSystemName(host.connection, "Scripted BBS"), CNCT_OK);
+    HWND window = FindWindowA("TapiConnectDialog", nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    // What the server side would send, in the blocks it sends them in.
+    auto send = [&](uint32_t message, uint32_t wparam, const char* text = nullptr) {
+        const uint32_t extra = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
+        lk::SharedBlock block = lk::SharedBlock::Create(20 + extra);
+        const uint32_t head[5] = {message, wparam, 0, 0, 2};
+        std::memcpy(block.Data(), head, sizeof head);
+        if (text) std::memcpy(static_cast<char*>(block.Data()) + 20, text, extra);
+        const uint32_t token = block.GiveTo(window);
+        ASSERT_NE(token, 0u);
+        EXPECT_EQ(cnctProcessCnctDlgMsg(host.connection, token), CNCT_OK);
+    };
+    send(1045, 1);
+    send(1044, SW_SHOW);
+    send(1034, 0);
+    send(1035, 30797);
+    send(1048, 2, "555-1234");
+    send(1046, 30789);
+    send(1047, 27);
+    send(1036, 5);
+    host.RunFor(300);
+    EXPECT_TRUE(IsWindowVisible(window));
+    char text[128] = {};
+    GetDlgItemTextA(window, 30757, text, sizeof text);
+    EXPECT_STREQ(text, "555-1234 ");
+    GetDlgItemTextA(window, 30753, text, sizeof text);
+    EXPECT_STREQ(text, "2 of 20");
+    GetDlgItemTextA(window, 30761, text, sizeof text);
+    EXPECT_STREQ(text, "27 seconds");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, 30751)));
+    lktest::SaveScreenShot(window, "tapi_connect_window");
+    // Without a dial text the stored number is shown, up to its hidden part.
+    send(1048, 0);
+    GetDlgItemTextA(window, 30757, text, sizeof text);
+    EXPECT_STREQ(text, "555 ");
+    // Closing the window is Cancel: it hides again.
+    SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    host.RunFor(300);
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 }  // namespace
