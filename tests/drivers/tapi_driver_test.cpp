@@ -90,6 +90,10 @@ public:
             GetProcAddress(GetModuleHandleA("TAPI32.DLL"), "ScriptOfferCall"));
         fn();
     }
+    void RemoteHangUp() {
+        reinterpret_cast<ScriptRemoteHangUpFn>(
+            GetProcAddress(GetModuleHandleA("TAPI32.DLL"), "ScriptRemoteHangUp"))();
+    }
     uint16_t Status() {
         uint16_t status = 0;
         cnctQueryStatus(connection, &status);
@@ -310,12 +314,44 @@ TEST_F(TapiDriver, DestroyingTheSessionReleasesItsCallAndLine) {
     ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
     ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
     ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    // Another instance of the same thread keeps the line application registered.
+    void* other = nullptr;
+    const auto initialize = reinterpret_cast<CNCTDRV_INITIALIZE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("LKXWTAPI.DLL"), "cnctdrvInitialize")));
+    const auto destroy = reinterpret_cast<CNCTDRV_DESTROY>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("LKXWTAPI.DLL"), "cnctdrvDestroy")));
+    CNCT_HANDLE second = nullptr;
+    ASSERT_EQ(cnctCreateHandle(&second, &host.session, 0), CNCT_OK);
+    ASSERT_EQ(initialize(&other, second), CNCT_OK);
+    host.RemoteHangUp();  // on its way when the session goes
     ASSERT_EQ(cnctDestroyHandle(&host.connection), CNCT_OK);
     EXPECT_EQ(script->openLines, 0);
     EXPECT_EQ(script->liveCalls, 0);
-    EXPECT_EQ(script->shutdownCalls, script->initializeCalls);
+    EXPECT_LT(script->shutdownCalls, script->initializeCalls);
     // Messages still on their way find no instance.
     host.RunFor(300);
+    EXPECT_EQ(destroy(&other), CNCT_OK);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(script->shutdownCalls, script->initializeCalls);
+    cnctDestroyHandle(&second);
+}
+
+TEST_F(TapiDriver, RemoteHangUpWithCallbackSetWaitsForTheCallBack) {
+    std::strcpy(script->commPort, "NUL");
+    ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
+    ASSERT_EQ(cnctSetCallback(host.connection, 1), CNCT_OK);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    host.RemoteHangUp();
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CALL_WAIT; }));
+    EXPECT_NE(std::find(host.notices.begin(), host.notices.end(), 30021u), host.notices.end());
+    EXPECT_EQ(script->lastPrivileges, static_cast<DWORD>(LINECALLPRIVILEGE_OWNER));
+    EXPECT_EQ(script->liveCalls, 0);
+    // The call back is answered.
+    host.OfferCall();
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    cnctDisconnect(host.connection, 0);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
 }
 
 TEST(TapiDriverWithoutTapi, RefusesToBind) {

@@ -480,6 +480,11 @@ LONG WINAPI lineConfigProvider(HWND, DWORD) {
     return 0;
 }
 
+// The remote side of the last call hangs up normally.
+__declspec(dllexport) void WINAPI ScriptRemoteHangUp() {
+    Deliver(g_nextCall - 1, LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+}
+
 __declspec(dllexport) void WINAPI ScriptOfferCall() {
     ++g_script.liveCalls;
     Deliver(g_nextCall++, LINE_CALLSTATE, LINECALLSTATE_OFFERING, 0, LINECALLPRIVILEGE_OWNER);

@@ -64,5 +64,7 @@ struct TapiScript {
 
 // Offers an incoming data call to the open line, as its owner.
 using ScriptOfferCallFn = void(WINAPI*)();
+// The remote side of the last call hangs up normally ("ScriptRemoteHangUp").
+using ScriptRemoteHangUpFn = void(WINAPI*)();
 
 using ScriptTapiFn = TapiScript*(WINAPI*)();
