@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "connect_window_base.h"
 #include "connection_machine.h"
+#include "country_table.h"
+#include "driver_entry.h"
 #include "dial_string.h"
 #include "lk_cnct.h"
 #include "lk_cnct_requests.h"
@@ -25,6 +29,7 @@
 #include "lkutil.h"
 #include "phone_dialogs.h"
 #include "resource_ids.h"
+#include "session_items.h"
 #include "settings_block.h"
 #include "tapi_lines.h"
 #include "tapi_settings.h"
@@ -43,7 +48,6 @@ static_assert(kCallOffering == LINECALLSTATE_OFFERING && kCallDisconnected == LI
 static_assert(kPrivilegeOwner == LINECALLPRIVILEGE_OWNER && kPrivilegeMonitor == LINECALLPRIVILEGE_MONITOR);
 
 constexpr char kWindowClass[] = "TapiConnectDialog";
-constexpr uint32_t kRequestData = 12;  // the settings block's place in a connection request
 constexpr size_t kNameSize = 80;
 constexpr size_t kOverrideChars = 267;
 constexpr uint32_t kDisconnectedMessage = 1708;
@@ -74,16 +78,9 @@ HINSTANCE g_module;
 constexpr lk::drivers::PhoneDialogIds kDialogIds{PHONE_IDD_NUMBER, PHONE_IDC_NUMBER_COMBO,
                                                  PHONE_IDC_SAVE_NUMBER, PHONE_IDD_CALLBACK};
 
-void CopyText(char* field, size_t size, std::string_view text) {
-    if (!field || size == 0) return;
-    const size_t n = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-std::string FromField(const char* text, size_t limit) {
-    return text ? std::string(text, strnlen(text, limit)) : std::string();
-}
+using lk::drivers::CopyText;
+using lk::drivers::FromField;
+using lk::drivers::WindowOfThisProcess;
 
 std::string LoadText(UINT id) {
     char text[256] = {};
@@ -99,11 +96,12 @@ class Instance;
 Instance* g_last_created = nullptr;
 
 // The driver instance of one session (TapiCnctData).
-class Instance final : public CallLine, public LineClient, public AddressTranslation {
+class Instance final : public lk::drivers::DriverSession,
+                       public CallLine,
+                       public LineClient,
+                       public AddressTranslation {
 public:
     lk::drivers::PhoneDialogLink dialogs;
-    SESSION_RECORD* session = nullptr;
-    COM_HANDLE com = nullptr;
     HWND window = nullptr;
     TapiLineApp* app = nullptr;
     std::vector<LineEntry> lines;
@@ -131,9 +129,7 @@ public:
 
     ~Instance() override { StopTimers(); }
 
-    CNCT_HANDLE Connection() const { return dialogs.connection; }
-    bool Client() const { return session && session->client_session; }
-    SF_HANDLE File() const { return session && session->settings ? sfGetSF_HANDLE(session->settings) : 0; }
+    CNCT_HANDLE Connection() const { return connection; }
     TapiLine* Selected() const { return app ? app->Line(settings.line_index) : nullptr; }
 
     void StopTimers() {
@@ -422,25 +418,13 @@ Instance* Self(void* data) {
     return static_cast<Instance*>(data);
 }
 
-bool WindowOfThisProcess(HWND window) {
-    DWORD pid = 0;
-    return window && IsWindow(window) && GetWindowThreadProcessId(window, &pid) &&
-           pid == GetCurrentProcessId();
-}
-
 // A window message for the client's window, with the dial text after it when there is one.
 void SendBlock(Instance& self, const TapiWindowMessage& record, const std::string* text = nullptr) {
-    if (!self.session || !self.session->session_window) return;
     const size_t extra = text ? std::min<size_t>(text->size(), kMaxTextBlock) + 1 : 0;
-    lk::SharedBlock block = lk::SharedBlock::Create(static_cast<uint32_t>(sizeof record + extra));
-    if (!block) return;
-    std::memcpy(block.Data(), &record, sizeof record);
-    if (text) CopyText(static_cast<char*>(block.Data()) + sizeof record, extra, *text);
-    const HWND client = self.session->session_window;
-    const uint32_t token = block.GiveTo(client);
-    if (!token) return;
-    if (!NotifyClientEx(self.session, NC_CONNECT_WINDOW_MESSAGE, token))
-        lk::SharedBlock::Discard(client, token);
+    std::vector<char> bytes(sizeof record + extra, '\0');
+    std::memcpy(bytes.data(), &record, sizeof record);
+    if (text) CopyText(bytes.data() + sizeof record, extra, *text);
+    lk::drivers::SendToClient(self.session, bytes.data(), bytes.size());
 }
 
 void Instance::ToWindow(uint32_t message, uint32_t wparam) {
@@ -595,13 +579,12 @@ void LKAPI OnStateTimer(uintptr_t user, uint32_t) {
 // ---------------------------------------------------------------------------------------------
 // Session items
 
-bool ReadItem(SF_HANDLE file, uint16_t item, size_t size, std::string& out) {
-    std::vector<char> buffer(size + 1, '\0');
-    unsigned long length = static_cast<unsigned long>(size);
-    if (sfGetSessionItem(file, item, &length, buffer.data()) != 0) return false;
-    out = FromField(buffer.data(), std::min<size_t>(length, size));
-    return true;
-}
+using lk::drivers::ReadTextItem;
+using lk::drivers::ReadWordItem;
+using lk::drivers::WriteTextItem;
+using lk::drivers::WriteWordItem;
+
+// The driver's 32-bit items and its device configuration, beside the common texts and words.
 
 template <typename T>
 bool ReadValue(SF_HANDLE file, uint16_t item, T& out) {
@@ -624,9 +607,7 @@ bool ReadBytes(SF_HANDLE file, uint16_t item, uint32_t size, std::vector<uint8_t
 bool WriteBytes(SF_HANDLE file, uint16_t item, const void* data, size_t size) {
     return sfPutSessionItem(file, item, static_cast<unsigned long>(size), data) == 0;
 }
-bool WriteText(SF_HANDLE file, uint16_t item, const std::string& text) {
-    return WriteBytes(file, item, text.c_str(), text.size() + 1);
-}
+
 template <typename T>
 bool WriteValue(SF_HANDLE file, uint16_t item, T value) {
     return WriteBytes(file, item, &value, sizeof value);
@@ -639,17 +620,17 @@ bool ReadItems(Instance& self) {
     if (file <= 0) return true;
     TapiSettings& s = self.settings;
     bool ok = true;
-    if (ReadItem(file, kItemNumber, TapiSettings::kNumberSize - 1, s.number)) {
+    if (ReadTextItem(file, kItemNumber, TapiSettings::kNumberSize - 1, s.number)) {
         const auto first = s.number.find_first_not_of('|');
         s.number.erase(0, first == std::string::npos ? s.number.size() : first);
     }
-    ReadItem(file, kItemAreaCode, TapiSettings::kAreaSize - 1, s.area_code);
-    ReadItem(file, kItemCountry, TapiSettings::kCountrySize - 1, s.country);
-    ReadValue(file, kItemAttempts, s.attempts);
-    ReadValue(file, kItemCarrierWait, s.carrier_wait);
-    ReadValue(file, kItemRetryAfter, s.retry_after);
-    ReadValue(file, kItemCallback, s.callback);
-    ReadValue(file, kItemRings, s.rings);
+    ReadTextItem(file, kItemAreaCode, TapiSettings::kAreaSize - 1, s.area_code);
+    ReadTextItem(file, kItemCountry, TapiSettings::kCountrySize - 1, s.country);
+    ReadWordItem(file, kItemAttempts, s.attempts);
+    ReadWordItem(file, kItemCarrierWait, s.carrier_wait);
+    ReadWordItem(file, kItemRetryAfter, s.retry_after);
+    ReadWordItem(file, kItemCallback, s.callback);
+    ReadWordItem(file, kItemRings, s.rings);
     if (!ReadValue(file, kItemCountryId, s.country_id)) s.country_id = 0;
     if (!ReadValue(file, kItemLineId, s.line_id)) s.line_id = kNoLine;
     self.SelectLine(s.line_id);
@@ -679,25 +660,17 @@ bool ReadItems(Instance& self) {
 }
 
 uint16_t ExchangeSettings(Instance& self, uint32_t operation, bool pull) {
-    SERVER_LINK* link = self.session ? self.session->server_link : nullptr;
-    auto* block = link ? static_cast<uint8_t*>(serverGetRequestBlock(link)) : nullptr;
-    if (!block) return CNCT_ERR_ARGUMENT;
-    std::memset(block, 0, SERVER_BLOCK_SIZE);
-    const uint32_t head[] = {SERVER_CLASS_CONNECTION, operation};
-    std::memcpy(block, head, sizeof head);
-    if (!pull) {
-        const auto bytes = self.settings.ToBlock();
-        std::memcpy(block + kRequestData, bytes.data(), bytes.size());
-    }
-    const uint16_t result = serverRPC(link, block, SERVER_BLOCK_SIZE, 0);
+    std::array<uint8_t, TapiSettings::kBlockSize> block = self.settings.ToBlock();
+    const uint16_t result = pull ? lk::drivers::ExchangeSettings(self.session, operation, {}, block)
+                                 : lk::drivers::ExchangeSettings(self.session, operation, block, {});
     if (result == 0 && pull) {
-        if (auto s = TapiSettings::FromBlock({block + kRequestData, TapiSettings::kBlockSize})) {
+        if (auto s = TapiSettings::FromBlock(block)) {
+            // This process's own device configuration stays.
             const uint32_t own = self.settings.config_change;
             self.settings = *s;
             self.settings.config_change = own;
         }
     }
-    serverReleaseRequestBlock(link, block);
     return result;
 }
 
@@ -728,18 +701,15 @@ uint16_t DetachFromTapi(Instance& self) {
 // ---------------------------------------------------------------------------------------------
 // The connect window
 
-struct WindowRecord {
+struct WindowRecord : lk::drivers::ConnectWindowLook {
     Instance* instance = nullptr;
-    HBRUSH brush = nullptr;
     WNDPROC button_previous = nullptr;
-    HWND last_focus = nullptr;
 };
 
-constexpr int kRecordOffset = DLGWINDOWEXTRA;
 constexpr int kSubclassed[] = {IDCANCEL, IDC_DIAL_NOW};
 
 WindowRecord* RecordOf(HWND window) {
-    return reinterpret_cast<WindowRecord*>(GetWindowLongPtrA(window, kRecordOffset));
+    return lk::drivers::RecordOf<WindowRecord>(window);
 }
 
 void SetItemFromResource(HWND window, int item, UINT id) {
@@ -822,10 +792,7 @@ void OnDialNow(HWND window, Instance* instance) {
     cnctDialNow(instance->Connection());
 }
 
-void PostClick(HWND window, int id) {
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
-}
+using lk::drivers::PostClick;
 
 LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
     HWND window = GetParent(button);
@@ -942,12 +909,12 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         default: break;
     }
+    if (LRESULT result = 0; lk::drivers::CommonConnectWindowMessage(window, record, message, wparam, result))
+        return result;
     switch (message) {
         case WM_CREATE: {
             auto* fresh = new (std::nothrow) WindowRecord();
-            if (!fresh) return -1;
-            fresh->brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-            SetWindowLongPtrA(window, kRecordOffset, reinterpret_cast<LONG_PTR>(fresh));
+            if (!lk::drivers::AttachRecord(window, fresh)) return -1;
             PostMessageA(window, kWmSubclass, 0, 0);
             return 0;
         }
@@ -965,35 +932,16 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
                 default: break;
             }
             break;
-        case WM_SYSCOMMAND:
-            if ((wparam & 0xFFF0) == SC_CLOSE) {
-                PostClick(window, IDCANCEL);
-                return 0;
-            }
-            break;
+
         case WM_SHOWWINDOW:
             if (wparam && !(instance && instance->show_allowed)) return 0;
             break;
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-            if (record && record->brush) {
-                SetTextColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNTEXT));
-                SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<LRESULT>(record->brush);
-            }
-            break;
-        case WM_SETFOCUS:
-            if (record && record->last_focus && IsWindow(record->last_focus))
-                SetFocus(record->last_focus);
-            else
-                FocusTo(window, IDCANCEL);
-            return 0;
+
         case WM_DESTROY:
             if (record) {
                 if (record->instance) record->instance->window = nullptr;
-                if (record->brush) DeleteObject(record->brush);
+                lk::drivers::DetachRecord(window, record);
                 delete record;
-                SetWindowLongPtrA(window, kRecordOffset, 0);
             }
             return 0;
         default: break;
@@ -1002,11 +950,8 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
 }
 
 LRESULT CALLBACK ConnectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    try {
-        return ConnectWindowMessage(window, message, wparam, lparam);
-    } catch (...) {
-        return 0;
-    }
+    return lk::drivers::GuardedWindowMessage(
+        [&] { return ConnectWindowMessage(window, message, wparam, lparam); });
 }
 
 // Tells the user why the session cannot use a telephony line (unless its reports are off).
@@ -1033,15 +978,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         DisableThreadLibraryCalls(instance);
         CacheDLLInit();
         CacheDLL(instance);
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = ConnectWindowProc;
-        wc.cbWndExtra = kRecordOffset + sizeof(WindowRecord*);
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kWindowClass;
-        RegisterClassA(&wc);
+        lk::drivers::RegisterConnectWindowClass(instance, kWindowClass, ConnectWindowProc);
         StartTapi(instance);
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         StopTapi();
@@ -1061,9 +998,8 @@ uint16_t LKAPI cnctdrvInitialize(void** data, CNCT_HANDLE handle) {
     try {
         self = new (std::nothrow) Instance();
         if (!self) return CNCT_ERR_MEMORY;
+        self->Bind(handle);
         self->dialogs.connection = handle;
-        self->session = cnctGetSessionHdl(handle);
-        if (self->session) self->com = static_cast<COM_HANDLE>(self->session->com_handle);
         if (AttachToTapi(*self) != CNCT_OK) {
             DetachFromTapi(*self);
             delete self;
@@ -1171,21 +1107,17 @@ uint16_t LKAPI cnctdrvSetDestination(void* data, const char* text) {
 uint16_t LKAPI cnctdrvSetDestinationEx(void* data, const char* number, const char* area,
                                        CountryData* countries, uint32_t row_index) {
     // An index outside the table (-1: no match) leaves the country as it is.
-    const int32_t index = static_cast<int32_t>(row_index);
     if (!data) return CNCT_ERR_NULL;
     TapiSettings& s = Self(data)->settings;
     if (number) s.number = FromField(number, TapiSettings::kNumberSize - 1);
     if (area) s.area_code = FromField(area, TapiSettings::kAreaSize - 1);
-    if (!countries || index < 0) return CNCT_OK;
-    // The row must be inside the table: walk it up to its end row.
-    for (int32_t row = 0; row <= index; ++row) {
-        if (!countries[row].isValid()) return CNCT_OK;
-    }
+    const CountryData* row = lk::drivers::CountryAt(countries, row_index);
+    if (!row) return CNCT_OK;
     if (Self(data)->translation2 == 4) {
         s.country.clear();
-        s.country_id = countries[index].getId();
-    } else if (countries[index].getName()) {
-        s.country = FromField(countries[index].getName(), TapiSettings::kCountrySize - 1);
+        s.country_id = row->getId();
+    } else if (row->getName()) {
+        s.country = FromField(row->getName(), TapiSettings::kCountrySize - 1);
     }
     return CNCT_OK;
 }
@@ -1437,8 +1369,8 @@ uint16_t LKAPI cnctdrvWriteSysFile(void* data) {
         const TapiSettings& o = self->saved;
         const bool all = self->force_write;
         if (all || s.number != o.number) {
-            WriteText(file, kItemNumber, s.number);
-            WriteText(file, kItemHostNumber, s.number);
+            WriteTextItem(file, kItemNumber, s.number);
+            WriteTextItem(file, kItemHostNumber, s.number);
         }
         if (all || s.area_code != o.area_code) {
             char area[TapiSettings::kAreaSize] = {};
@@ -1446,12 +1378,12 @@ uint16_t LKAPI cnctdrvWriteSysFile(void* data) {
             WriteBytes(file, kItemAreaCode, area, sizeof area);
         }
         if (all || s.country != o.country) {
-            WriteText(file, kItemCountry, s.country);
-            WriteText(file, kItemHostCountry, s.country);
+            WriteTextItem(file, kItemCountry, s.country);
+            WriteTextItem(file, kItemHostCountry, s.country);
         }
         if (all || s.country_id != o.country_id) WriteValue(file, kItemCountryId, s.country_id);
-        if (all || s.callback != o.callback) WriteValue(file, kItemCallback, s.callback);
-        if (all || s.rings != o.rings) WriteValue(file, kItemRings, s.rings);
+        if (all || s.callback != o.callback) WriteWordItem(file, kItemCallback, s.callback);
+        if (all || s.rings != o.rings) WriteWordItem(file, kItemRings, s.rings);
         WriteValue(file, kItemLineId, s.line_id);
         if (self->Selected()) {
             self->TakeDevConfig();
