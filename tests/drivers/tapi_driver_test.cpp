@@ -18,6 +18,7 @@
 #include "lk_cnct.h"
 #include "lk_com.h"
 #include "lk_shared_block.h"
+#include "lkmutili_telephony.h"
 #include "lkutil.h"
 #include "peer_library.h"
 #include "scripted_device.h"
@@ -352,6 +353,65 @@ TEST_F(TapiDriver, RemoteHangUpWithCallbackSetWaitsForTheCallBack) {
     ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
     cnctDisconnect(host.connection, 0);
     ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+}
+
+// The current location: country 1, area 416, international access 011; with a calling card
+// (access 800, international access 01, number 1234, steps 1, 2, 3) when asked.
+void WriteLocation(bool with_card) {
+    CLocationData location;
+    location.SetDefaults();
+    location.Country = "1";
+    location.Area = "416";
+    location.IntlAccess = "011";
+    location.LongAccess = "1";
+    location.UseCard = with_card ? 1 : 0;
+    location.CardID = 5;
+    duWriteLocation(0, &location);
+    ASSERT_TRUE(duSetLocationCount(1));
+    duSetCurrentLocationID(location.PermID);
+    CCardData card;
+    card.PermID = 5;
+    card.AccessNum = "800";
+    card.IntlAccessNum = "01";
+    card.LongAccessNum = "1";
+    card.CardNumber = "1234";
+    const short steps[kCardSequenceSteps] = {1, 2, 3, 0, 0, 0, 0};
+    for (int i = 0; i < kCardSequenceSteps; ++i) card.Sequence[i] = steps[i];
+    duWriteCard(0, &card);
+    ASSERT_TRUE(duSetCardCount(1));
+}
+
+TEST_F(TapiDriver, LocationRulesComposeTheNumberAbroadWithOrWithoutACard) {
+    duRegisterTelephonyTables();
+    std::strcpy(script->commPort, "NUL");
+    const struct {
+        bool card;
+        const char* dialed;
+        const char* shown;
+    } cases[] = {
+        {false, "01144(171)555", "01144(171)555"},
+        {true, "8000144(171)5551234", "8000144(171)555****"},
+    };
+    CountryData* countries = new CountryData[2];
+    countries[0].init(44);
+    ASSERT_EQ(cnctSetDestinationEx(host.connection, "555", "(171)", countries, 0), CNCT_OK);
+    delete[] countries;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialed);
+        WriteLocation(c.card);
+        host.window.clear();
+        const int before = script->makeCallCount;
+        ASSERT_EQ(cnctConnectSpecial(host.connection, CNCT_CONNECT_TRANSLATE_1, nullptr), CNCT_OK);
+        ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+        ASSERT_EQ(script->makeCallCount, before + 1);
+        EXPECT_STREQ(script->madeCalls[before], c.dialed);
+        EXPECT_NE(std::find_if(
+                      host.window.begin(), host.window.end(),
+                      [&](const WindowMessage& m) { return m.message == kWmDialText && m.text == c.shown; }),
+                  host.window.end());
+        cnctDisconnect(host.connection, 0);
+        ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+    }
 }
 
 TEST(TapiDriverWithoutTapi, RefusesToBind) {
