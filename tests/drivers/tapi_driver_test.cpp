@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../peers/tapi32_script.h"
@@ -19,6 +20,7 @@
 #include "lk_com.h"
 #include "lk_shared_block.h"
 #include "lkmutili_telephony.h"
+#include "dialog_watcher.h"
 #include "lkutil.h"
 #include "peer_library.h"
 #include "scripted_device.h"
@@ -414,10 +416,35 @@ TEST_F(TapiDriver, LocationRulesComposeTheNumberAbroadWithOrWithoutACard) {
     }
 }
 
-TEST(TapiDriverWithoutTapi, RefusesToBind) {
-    // The scripted library is not preferred here, and Wine's own lacks the line functions.
+TEST(TapiDriverWithoutTapi, RefusesToBindAndSaysWhy) {
+    // The scripted library is not preferred here: Wine's own is what the driver finds.
     TapiHost host;
+    host.session.report_mode = 1;
+    // Every message box the binding shows is read and closed.
+    std::vector<std::string> texts;
+    bool done = false;
+    std::thread closer([&] {
+        for (int i = 0; i < 400 && !done; ++i) {
+            if (HWND box = lktest::FindOwnDialog()) {
+                Sleep(100);
+                char text[512] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                texts.push_back(text);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                Sleep(200);
+            }
+            Sleep(25);
+        }
+    });
     EXPECT_EQ(host.Open(), CNCT_ERR_INIT);
+    done = true;
+    closer.join();
+    ASSERT_FALSE(texts.empty());
+    // Either the library is missing or incomplete, or it offers no telephony line at all.
+    const std::string& first = texts.front();
+    EXPECT_TRUE(first.find("TAPI32.DLL") != std::string::npos ||
+                first.find("No Telephony Service Provider") != std::string::npos)
+        << first;
 }
 
 // The driver's own entry points.
