@@ -119,7 +119,10 @@ public:
     uint32_t status = kStatusIdle;
     uint32_t connect_flags = 0;
     std::string destination_override;
+    // The translation words as the host sets them, read by the destination queries; a connect
+    // keeps its own dialing options beside them.
     uint32_t translation1 = 0, translation2 = 0;
+    uint32_t compose_flags = 0;
     bool was_connected = false, without_dialing = false;
     bool port_server_started = false;
     bool cancelled = false, show_allowed = false;
@@ -449,7 +452,7 @@ void Instance::ShowDialText(const std::string& displayable) {
 ComposeResult Instance::Compose(const std::string& number) {
     Destination destination{number, settings.area_code, settings.country, settings.country_id};
     std::optional<DialingLocation> location;
-    const uint32_t flags = translation1 | translation2;
+    const uint32_t flags = compose_flags;
     if (flags & kComposeLocationRules) {
         CLocationData data;
         if (duGetCurrentLocation(&data)) {
@@ -528,8 +531,7 @@ uint16_t Instance::Connect(uint32_t flags, const char* destination) {
     connect_flags = flags;
     without_dialing = (flags & kConnectWithoutDialing) != 0;
     destination_override = destination ? FromField(destination, kOverrideChars) : std::string();
-    translation1 = flags & 0x480;
-    translation2 = flags & 0x300;
+    compose_flags = flags & (0x480 | 0x300);
     cancelled = false;
     ConnectSettings s;
     s.numbers = !destination_override.empty() ? destination_override : settings.number;

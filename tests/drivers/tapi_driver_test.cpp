@@ -686,4 +686,40 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
+TEST_F(TapiClient, DestinationByTelephonyCountryIdGivesTheWholeListAndTheStoredRow) {
+    PutU32(4245, 0x1001);
+    PutU32(4244, 44);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    void* data = Data();
+    auto translation = Entry<uint16_t(LKAPI*)(void*, uint32_t)>("cnctdrvSetTranslation");
+    auto query = Entry<uint16_t(LKAPI*)(void*, char**, char**, CountryData**, uint32_t*, uint32_t)>(
+        "cnctdrvQueryDestinationEx");
+    auto connect = Entry<uint16_t(LKAPI*)(void*, uint32_t, const char*)>("cnctdrvConnectSpecial");
+    ASSERT_TRUE(translation && query && connect);
+    ASSERT_EQ(translation(data, 4), CNCT_OK);
+    // A connect keeps its own dialing options: the query still sees the host's translation.
+    host.session.client_session = 0;
+    std::strcpy(host.Script()->commPort, "NUL");
+    auto disconnect = Entry<uint16_t(LKAPI*)(void*, uint32_t)>("cnctdrvDisconnect");
+    ASSERT_EQ(connect(data, CNCT_CONNECT_TRANSLATE_2, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Script()->liveCalls == 1; }));
+    disconnect(data, 0);
+    ASSERT_TRUE(
+        host.RunUntil([&] { return host.Script()->openLines == 0 && host.Script()->liveCalls == 0; }));
+    host.session.client_session = 1;
+    char* number = nullptr;
+    char* area = nullptr;
+    CountryData* countries = nullptr;
+    uint32_t index = 0;
+    ASSERT_EQ(query(data, &number, &area, &countries, &index, 1), CNCT_OK);
+    ASSERT_NE(countries, nullptr);
+    EXPECT_STREQ(countries[0].getName(), "United States of America (1)");
+    EXPECT_EQ(countries[1].getId(), 44u);
+    EXPECT_FALSE(countries[2].isValid());
+    EXPECT_EQ(static_cast<int32_t>(index), 1);
+    delete[] number;
+    delete[] area;
+    delete[] countries;
+}
+
 }  // namespace

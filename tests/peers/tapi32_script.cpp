@@ -229,11 +229,46 @@ LONG WINAPI lineGetTranslateCaps(HLINEAPP, DWORD, LINETRANSLATECAPS* caps) {
     return 0;
 }
 
-LONG WINAPI lineGetCountry(DWORD, DWORD, LINECOUNTRYLIST* list) {
+// Two countries: the whole list for id 0, else the one asked for.
+LONG WINAPI lineGetCountry(DWORD id, DWORD, LINECOUNTRYLIST* list) {
+    struct Country {
+        DWORD id, code;
+        const char* name;
+    };
+    static const Country kCountries[] = {{1, 1, "United States of America"}, {44, 44, "United Kingdom"}};
     const DWORD total = list->dwTotalSize;
+    if (total < sizeof(LINECOUNTRYLIST)) return kStructTooSmall;
     std::memset(reinterpret_cast<BYTE*>(list) + sizeof(DWORD), 0, total - sizeof(DWORD));
-    list->dwNeededSize = sizeof(LINECOUNTRYLIST);
+    DWORD count = 0, names = 0;
+    for (const auto& c : kCountries) {
+        if (id != 0 && c.id != id) continue;
+        ++count;
+        names += static_cast<DWORD>(std::strlen(c.name)) + 1;
+    }
+    if (count == 0) return static_cast<LONG>(LINEERR_INVALCOUNTRYCODE);
+    const DWORD entries = sizeof(LINECOUNTRYLIST);
+    const DWORD needed = entries + count * sizeof(LINECOUNTRYENTRY) + names;
+    list->dwNeededSize = needed;
     list->dwUsedSize = sizeof(LINECOUNTRYLIST);
+    if (needed > total) return 0;
+    list->dwNumCountries = count;
+    list->dwCountryListOffset = entries;
+    list->dwCountryListSize = count * sizeof(LINECOUNTRYENTRY);
+    auto* entry = reinterpret_cast<LINECOUNTRYENTRY*>(reinterpret_cast<BYTE*>(list) + entries);
+    DWORD text = entries + count * sizeof(LINECOUNTRYENTRY);
+    for (const auto& c : kCountries) {
+        if (id != 0 && c.id != id) continue;
+        const DWORD length = static_cast<DWORD>(std::strlen(c.name)) + 1;
+        std::memset(entry, 0, sizeof *entry);
+        entry->dwCountryID = c.id;
+        entry->dwCountryCode = c.code;
+        entry->dwCountryNameSize = length;
+        entry->dwCountryNameOffset = text;
+        std::memcpy(reinterpret_cast<BYTE*>(list) + text, c.name, length);
+        text += length;
+        ++entry;
+    }
+    list->dwUsedSize = needed;
     return 0;
 }
 
