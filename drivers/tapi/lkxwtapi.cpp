@@ -51,7 +51,6 @@ constexpr char kWindowClass[] = "TapiConnectDialog";
 constexpr size_t kNameSize = 80;
 constexpr size_t kOverrideChars = 267;
 constexpr uint32_t kDisconnectedMessage = 1708;
-constexpr uint32_t kNcDisconnected = 30011;
 constexpr uint32_t kNcPortReleased = 30023;
 constexpr uint32_t kNcReinit = 30043;
 constexpr uint32_t kMaxTextBlock = 4096;
