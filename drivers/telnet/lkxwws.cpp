@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "connect_window_base.h"
+#include "driver_entry.h"
 #include "lk_cnct.h"
 #include "lk_cloop.h"
 #include "lk_cnct_requests.h"
@@ -18,6 +20,7 @@
 #include "lksf.h"
 #include "lkutil.h"
 #include "resource_ids.h"
+#include "session_items.h"
 #include "telnet_negotiation.h"
 
 extern "C" {
@@ -29,6 +32,8 @@ uint16_t LKAPI cnctdrvReadSysFile(void* data);
 }
 
 namespace {
+
+using lk::drivers::CopyText;
 
 constexpr uint32_t kLinkId = CNCT_LINK_TELNET;
 constexpr char kDeviceName[] = "Telnet";
@@ -64,7 +69,6 @@ enum Notification : uint32_t {
     kNcConnected = 30010,
     kNcDisconnected = 30011,
     kNcPortReleased = 30023,
-    kNcConnectWindow = 30024,
     kNcCarrierOn = 30027,
     kNcOffHookOn = 30028,
     kNcTerminalReadyOn = 30031,
@@ -81,8 +85,6 @@ constexpr uint32_t kDisconnectedNotices[] = {kNcCarrierOff, kNcOffHookOff, kNcTe
 
 // The status the host sets when the device could not resolve the host name.
 constexpr uint16_t kStatusNotResolved = 14;
-
-constexpr uint32_t kRequestData = 12;  // the settings block's place in a connection request
 
 HINSTANCE g_instance;
 char g_help_file[kHostSize];
@@ -104,12 +106,8 @@ private:
 };
 
 // The driver instance of one session (WinSockCnctData).
-class Instance {
+class Instance : public lk::drivers::DriverSession {
 public:
-    CNCT_HANDLE connection = nullptr;
-    SESSION_RECORD* session = nullptr;
-    COM_HANDLE com = nullptr;
-    CLOOP_HANDLE* loop = nullptr;
     HWND window = nullptr;
     bool close_session = false;
     bool window_enabled = false;
@@ -123,20 +121,7 @@ public:
     // The name being called; the instance's own, since messages are pumped while it is in use.
     char connect_host[kConnectHostSize] = {};
     unsigned disconnects = 0;
-
-    bool Client() const { return session && session->client_session; }
-    // The session file is read and written where the session has one: on the client side, and
-    // in a session that runs alone. The port server's side gets its settings from the client.
-    SF_HANDLE File() const { return session ? sfGetSF_HANDLE(session->settings) : 0; }
 };
-
-// Copies a text into a field of size bytes, stopping at the source's NUL and always terminating.
-void CopyText(char* field, size_t size, const char* text, size_t text_limit = SIZE_MAX) {
-    if (!field || size == 0) return;
-    const size_t length = text ? strnlen(text, std::min(size - 1, text_limit)) : 0;
-    std::memcpy(field, text, length);
-    field[length] = '\0';
-}
 
 bool SameText(const char* a, const char* b, size_t size) {
     return std::strncmp(a, b, size) == 0;
@@ -152,28 +137,15 @@ void Notify(Instance& self, std::span<const uint32_t> codes) {
     for (const uint32_t code : codes) NotifyClient(self.session, code, 0);
 }
 
-bool WindowOfThisProcess(HWND window) {
-    DWORD pid = 0;
-    return window && IsWindow(window) && GetWindowThreadProcessId(window, &pid) &&
-           pid == GetCurrentProcessId();
-}
-
 // A message for the connect window: posted to ours, or handed to the client process, whose
 // connection manager serves it, when the window is not in this process.
 void SendToWindow(Instance& self, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (WindowOfThisProcess(self.window)) {
+    if (lk::drivers::WindowOfThisProcess(self.window)) {
         PostMessageA(self.window, message, wparam, lparam);
         return;
     }
-    if (!self.session) return;
-    lk::SharedBlock block = lk::SharedBlock::Create(sizeof(CnctDlgMsgBlock));
-    if (!block) return;
     const CnctDlgMsgBlock record{message, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)};
-    std::memcpy(block.Data(), &record, sizeof record);
-    const HWND client = self.session->session_window;
-    const uint32_t token = block.GiveTo(client);
-    if (token && !NotifyClientEx(self.session, kNcConnectWindow, token))
-        lk::SharedBlock::Discard(client, token);
+    lk::drivers::SendToClient(self.session, &record, sizeof record);
 }
 
 void TelnetPort::Drain() {
@@ -326,37 +298,30 @@ uint16_t Connect(Instance& self) {
     return CNCT_ERR_CONNECT;
 }
 
-// The settings block travels in a connection request behind its 12-byte head.
+// The settings block is the host name's field.
 uint16_t ExchangeSettings(Instance& self, uint32_t operation, bool pull) {
-    SERVER_LINK* link = self.session->server_link;
-    auto* block = static_cast<uint8_t*>(serverGetRequestBlock(link));
-    if (!block) return CNCT_ERR_ARGUMENT;
-    std::memset(block, 0, SERVER_BLOCK_SIZE);
-    const uint32_t head[] = {SERVER_CLASS_CONNECTION, operation};
-    std::memcpy(block, head, sizeof head);
-    if (!pull) std::memcpy(block + kRequestData, self.host, kHostSize);
-    const uint16_t result = serverRPC(link, block, SERVER_BLOCK_SIZE, 0);
-    if (result == 0 && pull)
-        CopyText(self.host, kHostSize, reinterpret_cast<const char*>(block + kRequestData));
-    serverReleaseRequestBlock(link, block);
+    if (!pull) {
+        return lk::drivers::ExchangeSettings(self.session, operation,
+                                             {reinterpret_cast<const uint8_t*>(self.host), kHostSize}, {});
+    }
+    char field[kHostSize] = {};
+    const uint16_t result = lk::drivers::ExchangeSettings(self.session, operation, {},
+                                                          {reinterpret_cast<uint8_t*>(field), kHostSize});
+    if (result == 0) CopyText(self.host, kHostSize, field, kHostSize);
     return result;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The connect window
 
-struct WindowRecord {
-    Instance* instance;
-    HBRUSH brush;
-    WNDPROC cancel_proc;
-    WNDPROC button_proc;
-    HWND last_focus;
+struct WindowRecord : lk::drivers::ConnectWindowLook {
+    Instance* instance = nullptr;
+    WNDPROC cancel_proc = nullptr;
+    WNDPROC button_proc = nullptr;
 };
 
-constexpr int kRecordOffset = DLGWINDOWEXTRA;
-
 WindowRecord* RecordOf(HWND window) {
-    return reinterpret_cast<WindowRecord*>(GetWindowLongPtrA(window, kRecordOffset));
+    return lk::drivers::RecordOf<WindowRecord>(window);
 }
 
 LRESULT CALLBACK CancelButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -380,8 +345,7 @@ LRESULT CALLBACK CancelButtonProc(HWND button, UINT message, WPARAM wparam, LPAR
                     PostMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                                  reinterpret_cast<LPARAM>(button));
                 else if (wparam == VK_ESCAPE)
-                    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+                    lk::drivers::PostClick(window, IDCANCEL);
                 break;
         }
     }
@@ -399,40 +363,24 @@ void BindWindow(HWND window, WindowRecord& record, Instance* instance) {
 
 LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     WindowRecord* record = RecordOf(window);
+    if (LRESULT answer = 0; lk::drivers::CommonConnectWindowMessage(window, record, message, wparam, answer))
+        return answer;
     switch (message) {
         case WM_CREATE: {
             auto* created = new (std::nothrow) WindowRecord{};
-            if (!created) return -1;
-            created->brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+            if (!lk::drivers::AttachRecord(window, created)) return -1;
             created->button_proc = CancelButtonProc;
-            SetWindowLongPtrA(window, kRecordOffset, reinterpret_cast<LONG_PTR>(created));
             PostMessageA(window, kSubclassCancel, 0, 0);
             break;
         }
         case WM_DESTROY:
             if (record) {
-                SetWindowLongPtrA(window, kRecordOffset, 0);
-                if (record->brush) DeleteObject(record->brush);
+                lk::drivers::DetachRecord(window, record);
                 delete record;
             }
             break;
-        case WM_SETFOCUS: {
-            const HWND target =
-                record && IsWindow(record->last_focus) ? record->last_focus : GetDlgItem(window, IDCANCEL);
-            SetFocus(target);
-            return 0;
-        }
         case WM_SHOWWINDOW:
             if (record && record->instance && !record->instance->window_enabled) return 0;
-            break;
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-            if (record && record->brush) {
-                const auto dc = reinterpret_cast<HDC>(wparam);
-                SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-                SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<LRESULT>(record->brush);
-            }
             break;
         case WM_COMMAND:
             if (LOWORD(wparam) == IDCANCEL) {
@@ -443,13 +391,6 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
                     PostMessageA(window, kShow, 0, 0);
                     PostMessageA(window, kEnable, 0, 0);
                 }
-                return 0;
-            }
-            break;
-        case WM_SYSCOMMAND:
-            if ((wparam & 0xFFF0) == SC_CLOSE) {
-                PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
                 return 0;
             }
             break;
@@ -576,15 +517,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         DisableThreadLibraryCalls(instance);
         CacheDLLInit();
         CacheDLL(instance);
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = WinSockCnctDlg;
-        wc.cbWndExtra = DLGWINDOWEXTRA + sizeof(WindowRecord*);
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kWindowClass;
-        RegisterClassA(&wc);
+        lk::drivers::RegisterConnectWindowClass(instance, kWindowClass, WinSockCnctDlg);
     } else if (reason == DLL_PROCESS_DETACH) {
         if (!reserved) {
             CacheDLLDetachNotify(instance);
@@ -595,41 +528,22 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 }
 
 uint16_t LKAPI cnctdrvInitialize(void** data, CNCT_HANDLE handle) {
-    try {
-        if (!data) return CNCT_ERR_NO_INIT;
-        auto* self = new (std::nothrow) Instance();
-        if (!self) return CNCT_ERR_MEMORY;
-        self->connection = handle;
-        self->session = cnctGetSessionHdl(handle);
-        if (self->session) {
-            self->com = static_cast<COM_HANDLE>(self->session->com_handle);
-            self->loop = static_cast<CLOOP_HANDLE*>(self->session->cloop_handle);
-        }
-        cnctdrvReadSysFile(self);
-        if (!self->Client()) {
-            const HWND owner = self->session ? self->session->owner_window : nullptr;
-            self->window = CreateDialogParamA(g_instance, MAKEINTRESOURCEA(IDD_CONNECT), owner, nullptr, 0);
-            if (!self->window) {
-                delete self;
-                return CNCT_ERR_NO_INIT;
-            }
-            SendMessageA(self->window, kBind, 0, reinterpret_cast<LPARAM>(self));
-        }
-        *data = self;
+    return lk::drivers::CreateInstance<Instance>(data, handle, [](Instance& self) -> uint16_t {
+        cnctdrvReadSysFile(&self);
+        if (self.Client()) return CNCT_OK;
+        const HWND owner = self.session ? self.session->owner_window : nullptr;
+        self.window = CreateDialogParamA(g_instance, MAKEINTRESOURCEA(IDD_CONNECT), owner, nullptr, 0);
+        if (!self.window) return CNCT_ERR_NO_INIT;
+        SendMessageA(self.window, kBind, 0, reinterpret_cast<LPARAM>(&self));
         return CNCT_OK;
-    } catch (...) {
-        return CNCT_ERR_MEMORY;
-    }
+    });
 }
 
 uint16_t LKAPI cnctdrvDestroy(void** data) {
-    if (!data || !*data) return CNCT_OK;
-    Instance* self = Self(*data);
-    StopNegotiation(*self);
-    if (self->window && IsWindow(self->window)) DestroyWindow(self->window);
-    delete self;
-    *data = nullptr;
-    return CNCT_OK;
+    return lk::drivers::DestroyInstance<Instance>(data, [](Instance& self) {
+        StopNegotiation(self);
+        if (self.window && IsWindow(self.window)) DestroyWindow(self.window);
+    });
 }
 
 uint32_t LKAPI cnctdrvQueryLinkId(void) {
@@ -724,11 +638,8 @@ uint16_t LKAPI cnctdrvShowWindow(void* data, int32_t show_command) {
 }
 
 LRESULT CALLBACK WinSockCnctDlg(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    try {
-        return ConnectWindowMessage(window, message, wparam, lparam);
-    } catch (...) {
-        return 0;
-    }
+    return lk::drivers::GuardedWindowMessage(
+        [&] { return ConnectWindowMessage(window, message, wparam, lparam); });
 }
 
 int16_t LKAPI WinSockNetworkVirtualTerminal(int16_t character, uintptr_t user) {
@@ -758,9 +669,9 @@ uint16_t LKAPI cnctdrvWriteSysFile(void* data) {
     const SF_HANDLE file = self->File();
     if (file <= 0) return CNCT_ERR_REFUSED;
     if (!SameText(self->host, self->saved_host, kHostSize) || self->force_write) {
-        const unsigned long length = strnlen(self->host, kHostMaxChars) + 1;
-        const bool written = sfPutSessionItem(file, kItemHostName, length, self->host) == 0;
-        const bool copied = sfPutSessionItem(file, kItemHostCopy, length, self->host) == 0;
+        const std::string_view host(self->host, strnlen(self->host, kHostMaxChars));
+        const bool written = lk::drivers::WriteTextItem(file, kItemHostName, host);
+        const bool copied = lk::drivers::WriteTextItem(file, kItemHostCopy, host);
         // What could not be written stays unsaved.
         if (!written || !copied) return CNCT_ERR_SAVE;
     }

@@ -323,6 +323,28 @@ TEST(ModemDial, SpeedProbeFindsTheModemAndGivesBackTheSessionSpeed) {
     EXPECT_EQ(h.modem.status, ModemStatus::Connected);
 }
 
+TEST(ModemDial, AnInstanceGoneDuringASpeedProbeGivesBackTheModifiedFlagOnce) {
+    for (const auto group : {ModemGroup::SpeedProbe, ModemGroup::Plain}) {
+        SCOPED_TRACE(static_cast<int>(group));
+        Harness h;
+        h.modem.group = group;
+        h.modem.script = [](const std::string&) { return std::string(); };  // the modem stays silent
+        h.machine.Connect(0, "", Settings("1"));
+        // Up to the first command to the modem: for the probe, its first "AT" at the first speed.
+        for (int i = 0; i < 50 && h.modem.Commands().empty(); ++i) h.Run(1);
+        ASSERT_FALSE(h.modem.Commands().empty());
+        const size_t before = h.modem.port_commands.size();
+        h.machine.AbandonProbe();
+        h.machine.AbandonProbe();
+        const std::vector<std::string> expected = group == ModemGroup::SpeedProbe
+                                                      ? std::vector<std::string>{"Set MODIFIED=1"}
+                                                      : std::vector<std::string>{};
+        EXPECT_EQ(
+            std::vector<std::string>(h.modem.port_commands.begin() + before, h.modem.port_commands.end()),
+            expected);
+    }
+}
+
 TEST(ModemDial, DirectConnectionSendsNoModemCommands) {
     Harness h;
     h.modem.group = ModemGroup::DirectConnection;

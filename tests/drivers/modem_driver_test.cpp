@@ -490,6 +490,48 @@ TEST_F(ModemDriverItems, HandsTheManagerACountedArrayOfTwoCountries) {
     EXPECT_EQ(destroy(&data), CNCT_OK);
 }
 
+TEST_F(ModemDriverItems, TakesTheCountryOnlyFromAnEntryInsideTheTable) {
+    const DriverCalls driver;
+    const auto initialize = driver.Get<CNCTDRV_INITIALIZE>("cnctdrvInitialize");
+    const auto destroy = driver.Get<CNCTDRV_DESTROY>("cnctdrvDestroy");
+    const auto set = driver.Get<uint16_t(LKAPI*)(void*, const char*, const char*, CountryData*, uint32_t)>(
+        "cnctdrvSetDestinationEx");
+    const auto query =
+        driver.Get<uint16_t(LKAPI*)(void*, char**, char**, CountryData**, uint32_t*, uint32_t)>(
+            "cnctdrvQueryDestinationEx");
+    ASSERT_TRUE(initialize && destroy && set && query);
+    void* data = nullptr;
+    ASSERT_EQ(initialize(&data, host.connection), CNCT_OK);
+    const auto country_code = [&] {
+        char* number = nullptr;
+        char* area = nullptr;
+        CountryData* countries = nullptr;
+        uint32_t index = 0;
+        if (query(data, &number, &area, &countries, &index, 0) != CNCT_OK) return 0ul;
+        const unsigned long code = countries[0].getCode();
+        std::free(number);
+        std::free(area);
+        delete[] countries;
+        return code;
+    };
+    // Two countries and the entry of code 0 that ends the table; a fourth entry lies beyond it.
+    auto* table = new CountryData[4];
+    table[0].init("Germany", 7, 49, 49);
+    table[1].init("France", 6, 33, 33);
+    table[3].init("Spain", 5, 34, 34);
+    const struct {
+        uint32_t index;
+        unsigned long code;
+    } cases[] = {{2, 44}, {3, 44}, {1000, 44}, {1, 33}, {0, 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_EQ(set(data, "5551234", "", table, c.index), CNCT_OK);
+        EXPECT_EQ(country_code(), c.code);
+    }
+    delete[] table;
+    EXPECT_EQ(destroy(&data), CNCT_OK);
+}
+
 TEST_F(ModemDriverItems, WritesEveryItemAndTheHostCopiesOnRequest) {
     ASSERT_EQ(cnctWriteSystemFile(host.connection), CNCT_OK);
     EXPECT_EQ(ItemU16(785), 7);

@@ -31,8 +31,8 @@ public:
 
     bool HasLine() override { return true; }
     bool LineOpenElsewhere() override { return false; }
-    int32_t OpenLine() override {
-        log.push_back("open");
+    int32_t OpenLine(bool for_incoming) override {
+        log.push_back(for_incoming ? "open incoming" : "open");
         if (open_result == 0) line_open = true;
         return open_result;
     }
@@ -60,6 +60,30 @@ public:
         return static_cast<int32_t>(++next_request);
     }
     bool HasCall() override { return call_held; }
+    uint32_t rings = 1;
+    int32_t accept_result = 0;  // 0: the next request id
+    HandOffResult hand_off = HandOffResult::NotHandedOff;
+    std::vector<uint32_t> notified;
+    bool AdoptCall(uint32_t call) override {
+        log.push_back("adopt " + std::to_string(call));
+        call_held = true;
+        return true;
+    }
+    int32_t Accept() override {
+        log.push_back("accept");
+        return accept_result != 0 ? accept_result : static_cast<int32_t>(++next_request);
+    }
+    int32_t Answer() override {
+        log.push_back("answer");
+        return static_cast<int32_t>(++next_request);
+    }
+    uint32_t NumRings() override { return rings; }
+    void SetDataMediaMode() override { log.push_back("data media"); }
+    HandOffResult HandOff() override {
+        log.push_back("hand off");
+        return hand_off;
+    }
+    void Notify(uint32_t code) override { notified.push_back(code); }
     int32_t Drop() override {
         log.push_back("drop");
         return drop_result != 0 ? drop_result : static_cast<int32_t>(++next_request);
@@ -361,6 +385,143 @@ TEST_F(TapiConnection, LineOutOfServiceWaitsForServiceWithTheServiceMessagesOn) 
 TEST_F(TapiConnection, UnknownStatusIsRecordedAndRefused) {
     EXPECT_EQ(machine.SetStatus(4), kResultBadStatus);
     EXPECT_EQ(machine.Status(), 4u);
+}
+
+constexpr uint32_t kOfferedCall = 0x77;
+
+// Takes an incoming call up to the answer: offered, accepted, rung.
+void OfferAndAccept(ConnectionMachine& m, ScriptedLine& l, uint32_t call = kOfferedCall) {
+    m.OnCallState(false, kCallOffering, 0, kPrivilegeOwner, call);
+    m.OnReply(l.next_request, 0);
+}
+
+TEST_F(TapiConnection, AnsweringTakesTheOfferedCallAfterItsRings) {
+    // With one ring the call is answered at once; with three the line's ring reports count.
+    for (const uint32_t rings : {1u, 3u}) {
+        SCOPED_TRACE(rings);
+        ScriptedLine fresh;
+        fresh.rings = rings;
+        ConnectionMachine m{fresh};
+        EXPECT_EQ(m.Connect(kConnectAnswer, Settings("")), kResultOk);
+        EXPECT_TRUE(fresh.Logged("open incoming"));
+        EXPECT_EQ(fresh.status, kStatusWaitAnswer);
+        EXPECT_EQ(m.State(), MachineState::AwaitCall);
+        EXPECT_TRUE(fresh.calls.empty());
+
+        OfferAndAccept(m, fresh);
+        EXPECT_TRUE(fresh.Logged("adopt " + std::to_string(kOfferedCall)));
+        EXPECT_TRUE(fresh.Logged("accept"));
+        if (rings > 1) {
+            EXPECT_EQ(m.State(), MachineState::AwaitRings);
+            m.OnLineState(kLineRinging, rings - 1);
+            EXPECT_FALSE(fresh.Logged("answer"));
+            m.OnLineState(kLineRinging, rings);
+        }
+        EXPECT_TRUE(fresh.Logged("answer"));
+        EXPECT_EQ(fresh.second_timer, SecondTimer::AttemptTick);
+        m.OnReply(fresh.next_request, 0);
+        EXPECT_EQ(m.State(), MachineState::Answered);
+        m.OnCallState(true, kCallConnected, 0, kPrivilegeNone);
+        EXPECT_EQ(fresh.status, kStatusConnected);
+        EXPECT_TRUE(fresh.Logged("data media"));
+        EXPECT_TRUE(fresh.Logged("activate 7"));
+        EXPECT_FALSE(fresh.second_timer.has_value());
+    }
+}
+
+TEST_F(TapiConnection, AnsweredCallThatNeverConnectsLeavesTheLineWaiting) {
+    struct Case {
+        const char* name;
+        HandOffResult hand_off;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"not for another application", HandOffResult::NotHandedOff, true},
+        {"hand-off refused", HandOffResult::Failed, true},
+        {"handed off", HandOffResult::HandedOff, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine fresh;
+        fresh.hand_off = c.hand_off;
+        ConnectionMachine m{fresh};
+        m.Connect(kConnectAnswer, Settings(""));
+        OfferAndAccept(m, fresh);
+        m.OnReply(fresh.next_request, 0);
+        m.OnAttemptTick(30);
+        EXPECT_TRUE(fresh.Logged("hand off"));
+        if (fresh.continue_timer) m.OnContinueTimer();
+        if (m.State() == MachineState::AwaitDropReply) m.OnReply(fresh.next_request, 0);
+        m.OnCallState(true, kCallIdle, 0, kPrivilegeNone);
+        EXPECT_EQ(fresh.Logged("drop"), c.dropped);
+        EXPECT_FALSE(fresh.call_held);
+        EXPECT_TRUE(fresh.line_open);
+        EXPECT_EQ(m.State(), MachineState::AwaitCall);
+        EXPECT_EQ(fresh.status, kStatusWaitAnswer);
+
+        // The next call is taken, and a disconnect still ends the wait with the line closed.
+        fresh.log.clear();
+        OfferAndAccept(m, fresh, kOfferedCall + 1);
+        EXPECT_TRUE(fresh.Logged("answer"));
+        m.Disconnect(0);
+        if (fresh.continue_timer) m.OnContinueTimer();
+        if (m.State() == MachineState::AwaitReplyBeforeHangUp) m.OnPauseTick();
+        if (fresh.continue_timer) m.OnContinueTimer();
+        if (m.State() == MachineState::AwaitDropReply) m.OnReply(fresh.next_request, 0);
+        m.OnCallState(true, kCallIdle, 0, kPrivilegeNone);
+        EXPECT_EQ(fresh.status, kStatusIdle);
+        EXPECT_FALSE(fresh.line_open);
+        EXPECT_FALSE(fresh.call_held);
+    }
+}
+
+TEST_F(TapiConnection, WaitingLineTakesOnlyCallsOfferedToItsOwner) {
+    machine.Connect(kConnectWaitForCall, Settings(""));
+    EXPECT_EQ(line.status, kStatusWaitCall);
+    machine.OnCallState(false, kCallOffering, 0, kPrivilegeMonitor, kOfferedCall);
+    machine.OnCallState(false, kCallDisconnected, 0, kPrivilegeMonitor, kOfferedCall);
+    machine.OnCallState(false, kCallBusy, 0, kPrivilegeOwner, kOfferedCall);
+    EXPECT_FALSE(line.Logged("adopt " + std::to_string(kOfferedCall)));
+    EXPECT_EQ(machine.State(), MachineState::AwaitCall);
+    EXPECT_EQ(line.status, kStatusWaitCall);
+    // A refused accept ends the wait with nothing open.
+    line.accept_result = static_cast<int32_t>(kLineErrOperationFailed);
+    machine.OnCallState(false, kCallOffering, 0, kPrivilegeOwner, kOfferedCall);
+    EXPECT_TRUE(line.Shown(kTextOperationFailed));
+    FinishDrop();
+    ExpectIdleAndClosed();
+}
+
+TEST_F(TapiConnection, RemoteHangUpWithCallbackSetWaitsForTheCallBack) {
+    auto settings = Settings("555");
+    settings.callback = true;
+    machine.Connect(0, settings);
+    Reply();
+    Call(kCallConnected);
+    Call(kCallDisconnected, kDisconnectNormal);
+    FinishDrop();
+    EXPECT_EQ(line.notified, std::vector<uint32_t>{kNotifyCallbackPending});
+    EXPECT_TRUE(line.Logged("open incoming"));
+    EXPECT_EQ(line.status, kStatusWaitCall);
+    EXPECT_EQ(machine.State(), MachineState::AwaitCall);
+
+    // The call back connects; when it ends normally no further call back is awaited.
+    OfferAndAccept(machine, line);
+    machine.OnReply(line.next_request, 0);
+    Call(kCallConnected);
+    EXPECT_EQ(line.status, kStatusConnected);
+    Call(kCallDisconnected, kDisconnectNormal);
+    FinishDrop();
+    EXPECT_EQ(line.notified.size(), 1u);
+    ExpectIdleAndClosed();
+}
+
+TEST_F(TapiConnection, AnswerModeEndsInStatusSevenWhenTheLineIsLent) {
+    machine.Connect(kConnectAnswer, Settings(""));
+    machine.Disconnect(kDisconnectLineLent);
+    if (line.continue_timer) FireContinue();
+    EXPECT_EQ(line.status, kStatusLineLent);
+    EXPECT_FALSE(line.line_open);
 }
 
 }  // namespace

@@ -206,6 +206,14 @@ short LKAPI DeviceSpecial(DEVICE_DATA data, const char* command, char* answer, u
         }
         return 0;
     }
+    // What a connection driver tells the port is kept for the test to read.
+    if (text.rfind("Set Connect=", 0) == 0 || text.rfind("SET COM_HANDLE=", 0) == 0) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_values[text[0] == 'S' && text[1] == 'e' ? "connect" : "com_handle"] =
+            std::atoi(text.c_str() + text.find('=') + 1);
+        ++g_values[text[1] == 'e' ? "connect_commands" : "com_handle_commands"];
+        return 0;
+    }
     if (text.rfind("Set ", 0) == 0 || text.rfind("SET ", 0) == 0) return 0;
     return kComNotSupported;
 }

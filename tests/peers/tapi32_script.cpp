@@ -15,7 +15,21 @@
 #undef lineGetIcon
 #undef lineMakeCall
 #undef lineOpen
+#undef lineGetAddressCaps
+#undef lineGetAddressStatus
+#undef lineGetCallInfo
+#undef lineGetDevConfig
+#undef lineGetID
+#undef lineGetLineDevStatus
+#undef lineGetProviderList
+#undef lineHandoff
+#undef lineSetDevConfig
+#undef lineDial
+#undef lineGetCallStatus
+#undef lineConfigProvider
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "tapi32_script.h"
@@ -25,7 +39,17 @@ namespace {
 TapiScript g_script = [] {
     TapiScript s{};
     s.deviceCount = 1;
-    s.devices[0] = {0x1001, LINEBEARERMODE_VOICE, LINEMEDIAMODE_DATAMODEM, "Test Modem", 0, FALSE};
+    s.devices[0] = {0x1001,
+                    LINEBEARERMODE_VOICE,
+                    LINEMEDIAMODE_DATAMODEM,
+                    "Test Modem",
+                    0,
+                    FALSE,
+                    LINEDEVCAPFLAGS_DIALBILLING | LINEDEVCAPFLAGS_DIALQUIET | LINEDEVCAPFLAGS_DIALDIALTONE,
+                    LINEADDRCAPFLAGS_PARTIALDIAL,
+                    LINEDEVSTATUSFLAGS_INSERVICE};
+    std::strcpy(s.devConfig, "scripted-config");
+    s.numRings = 1;
     std::strcpy(s.dialable, "T5551234");
     std::strcpy(s.displayable, "555-1234");
     return s;
@@ -60,7 +84,13 @@ bool PlaceString(void* block, DWORD fixedSize, DWORD& used, const char* text, DW
 constexpr UINT kDeliverMessage = WM_APP + 1;
 constexpr const char* kDeliveryClass = "LkTestTapiDelivery";
 constexpr HLINE kLine = 0x4C31;
-constexpr HCALL kCall = 0x4C32;
+HCALL g_nextCall = 0x4C32;
+DWORD g_lineDevice = 0;
+
+HCALL NewCall() {
+    ++g_script.liveCalls;
+    return g_nextCall++;
+}
 
 struct Delivery {
     DWORD device;
@@ -141,25 +171,30 @@ LONG WINAPI lineNegotiateAPIVersion(HLINEAPP, DWORD device, DWORD low, DWORD, DW
     return 0;
 }
 
-LONG WINAPI lineGetDevCaps(HLINEAPP, DWORD device, DWORD, DWORD, LINEDEVCAPS* caps) {
+LONG WINAPI lineGetDevCaps(HLINEAPP, DWORD device, DWORD version, DWORD, LINEDEVCAPS* caps) {
     ++g_script.devCapsCalls;
     const ScriptDevice* d = Device(device);
     if (!d) return kBadDevice;
     const DWORD total = caps->dwTotalSize;
-    if (total < sizeof(LINEDEVCAPS)) return kStructTooSmall;
+    // A 1.4 application knows only the 1.4 part of the structure.
+    const DWORD fixed = version <= 0x00010004 ? static_cast<DWORD>(offsetof(LINEDEVCAPS, dwSettableDevStatus))
+                                              : static_cast<DWORD>(sizeof(LINEDEVCAPS));
+    if (total < fixed) return kStructTooSmall;
     const DWORD nameLength = static_cast<DWORD>(std::strlen(d->lineName)) + 1;
-    const DWORD needed = sizeof(LINEDEVCAPS) + nameLength + d->extraSize;
+    const DWORD needed = fixed + nameLength + d->extraSize;
     std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, total - sizeof(DWORD));
     caps->dwNeededSize = needed;
-    caps->dwUsedSize = sizeof(LINEDEVCAPS);
+    caps->dwUsedSize = fixed;
     caps->dwPermanentLineID = d->permanentLineId;
     caps->dwBearerModes = d->bearerModes;
     caps->dwMediaModes = d->mediaModes;
+    caps->dwDevCapFlags = d->devCapFlags;
+    caps->dwNumAddresses = 1;
     if (needed > total) return 0;
-    caps->dwLineNameOffset = sizeof(LINEDEVCAPS);
+    caps->dwLineNameOffset = fixed;
     caps->dwLineNameSize = nameLength;
-    std::memcpy(reinterpret_cast<BYTE*>(caps) + sizeof(LINEDEVCAPS), d->lineName, nameLength);
-    caps->dwDevSpecificOffset = sizeof(LINEDEVCAPS) + nameLength;
+    std::memcpy(reinterpret_cast<BYTE*>(caps) + fixed, d->lineName, nameLength);
+    caps->dwDevSpecificOffset = fixed + nameLength;
     caps->dwDevSpecificSize = d->extraSize;
     std::memset(reinterpret_cast<BYTE*>(caps) + caps->dwDevSpecificOffset, 0x5A, d->extraSize);
     caps->dwUsedSize = needed;
@@ -194,11 +229,46 @@ LONG WINAPI lineGetTranslateCaps(HLINEAPP, DWORD, LINETRANSLATECAPS* caps) {
     return 0;
 }
 
-LONG WINAPI lineGetCountry(DWORD, DWORD, LINECOUNTRYLIST* list) {
+// Two countries: the whole list for id 0, else the one asked for.
+LONG WINAPI lineGetCountry(DWORD id, DWORD, LINECOUNTRYLIST* list) {
+    struct Country {
+        DWORD id, code;
+        const char* name;
+    };
+    static const Country kCountries[] = {{1, 1, "United States of America"}, {44, 44, "United Kingdom"}};
     const DWORD total = list->dwTotalSize;
+    if (total < sizeof(LINECOUNTRYLIST)) return kStructTooSmall;
     std::memset(reinterpret_cast<BYTE*>(list) + sizeof(DWORD), 0, total - sizeof(DWORD));
-    list->dwNeededSize = sizeof(LINECOUNTRYLIST);
+    DWORD count = 0, names = 0;
+    for (const auto& c : kCountries) {
+        if (id != 0 && c.id != id) continue;
+        ++count;
+        names += static_cast<DWORD>(std::strlen(c.name)) + 1;
+    }
+    if (count == 0) return static_cast<LONG>(LINEERR_INVALCOUNTRYCODE);
+    const DWORD entries = sizeof(LINECOUNTRYLIST);
+    const DWORD needed = entries + count * sizeof(LINECOUNTRYENTRY) + names;
+    list->dwNeededSize = needed;
     list->dwUsedSize = sizeof(LINECOUNTRYLIST);
+    if (needed > total) return 0;
+    list->dwNumCountries = count;
+    list->dwCountryListOffset = entries;
+    list->dwCountryListSize = count * sizeof(LINECOUNTRYENTRY);
+    auto* entry = reinterpret_cast<LINECOUNTRYENTRY*>(reinterpret_cast<BYTE*>(list) + entries);
+    DWORD text = entries + count * sizeof(LINECOUNTRYENTRY);
+    for (const auto& c : kCountries) {
+        if (id != 0 && c.id != id) continue;
+        const DWORD length = static_cast<DWORD>(std::strlen(c.name)) + 1;
+        std::memset(entry, 0, sizeof *entry);
+        entry->dwCountryID = c.id;
+        entry->dwCountryCode = c.code;
+        entry->dwCountryNameSize = length;
+        entry->dwCountryNameOffset = text;
+        std::memcpy(reinterpret_cast<BYTE*>(list) + text, c.name, length);
+        text += length;
+        ++entry;
+    }
+    list->dwUsedSize = needed;
     return 0;
 }
 
@@ -220,35 +290,239 @@ LONG WINAPI lineSetCurrentLocation(HLINEAPP, DWORD) {
     return 0;
 }
 
-LONG WINAPI lineOpen(HLINEAPP, DWORD device, HLINE* line, DWORD, DWORD, DWORD_PTR instance, DWORD, DWORD,
-                     LINECALLPARAMS*) {
+LONG WINAPI lineOpen(HLINEAPP, DWORD device, HLINE* line, DWORD, DWORD, DWORD_PTR instance, DWORD privileges,
+                     DWORD, LINECALLPARAMS*) {
     if (!Device(device)) return kBadDevice;
     g_callbackInstance = instance;
+    g_lineDevice = device;
+    g_script.lastPrivileges = privileges;
+    ++g_script.openLines;
     *line = kLine;
     return 0;
 }
 
 LONG WINAPI lineClose(HLINE) {
+    if (g_script.openLines > 0) --g_script.openLines;
     return 0;
 }
 
-LONG WINAPI lineMakeCall(HLINE, HCALL* call, LPCSTR, DWORD, LINECALLPARAMS*) {
+LONG WINAPI lineMakeCall(HLINE, HCALL* call, LPCSTR number, DWORD, LINECALLPARAMS* params) {
+    if (g_script.makeCallResult != 0) return g_script.makeCallResult;
+    if (g_script.makeCallCount < kScriptMaxCalls) {
+        std::strncpy(g_script.madeCalls[g_script.makeCallCount], number ? number : "", 63);
+    }
+    ++g_script.makeCallCount;
+    g_script.lastBearerMode = params ? params->dwBearerMode : 0;
     const LONG id = Request();
-    *call = kCall;
+    const HCALL made = NewCall();
+    *call = made;
     Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), static_cast<DWORD_PTR>(g_script.replyResult));
-    if (g_script.replyResult == 0) Deliver(kCall, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    if (g_script.replyResult != 0) return id;
+    if (g_script.callOutcome == kOutcomeConnect) {
+        Deliver(made, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    } else if (g_script.callOutcome == kOutcomeBusy) {
+        Deliver(made, LINE_CALLSTATE, LINECALLSTATE_BUSY);
+        Deliver(made, LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY);
+    }
     return id;
 }
 
-LONG WINAPI lineDrop(HCALL, LPCSTR, DWORD) {
+LONG WINAPI lineDial(HCALL call, LPCSTR piece, DWORD) {
+    if (g_script.dialCount < kScriptMaxCalls)
+        std::strncpy(g_script.dialed[g_script.dialCount], piece ? piece : "", 63);
+    ++g_script.dialCount;
     const LONG id = Request();
     Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
-    Deliver(kCall, LINE_CALLSTATE, LINECALLSTATE_IDLE);
+    if (g_script.callOutcome == kOutcomeConnect && piece && !std::strchr(piece, ';'))
+        Deliver(call, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    return id;
+}
+
+LONG WINAPI lineDrop(HCALL call, LPCSTR, DWORD) {
+    const LONG id = Request();
+    Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
+    Deliver(call, LINE_CALLSTATE, LINECALLSTATE_IDLE);
     return id;
 }
 
 LONG WINAPI lineDeallocateCall(HCALL) {
+    if (g_script.liveCalls > 0) --g_script.liveCalls;
     return 0;
+}
+
+LONG WINAPI lineAccept(HCALL, LPCSTR, DWORD) {
+    const LONG id = Request();
+    Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
+    return id;
+}
+
+LONG WINAPI lineAnswer(HCALL call, LPCSTR, DWORD) {
+    ++g_script.answerCalls;
+    const LONG id = Request();
+    Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
+    Deliver(call, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    return id;
+}
+
+LONG WINAPI lineHandoff(HCALL, LPCSTR, DWORD) {
+    return static_cast<LONG>(LINEERR_TARGETNOTFOUND);
+}
+
+LONG WINAPI lineSetCallParams(HCALL, DWORD, DWORD, DWORD, LINEDIALPARAMS*) {
+    return 0;
+}
+
+LONG WINAPI lineSetMediaMode(HCALL, DWORD) {
+    return 0;
+}
+
+LONG WINAPI lineGetCallInfo(HCALL, LINECALLINFO* info) {
+    const DWORD total = info->dwTotalSize;
+    const DWORD fixed = static_cast<DWORD>(offsetof(LINECALLINFO, dwAddressID) + sizeof(DWORD));
+    if (total < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    info->dwNeededSize = fixed;
+    info->dwUsedSize = fixed;
+    info->dwLineDeviceID = g_lineDevice;
+    info->dwAddressID = 0;
+    info->dwMediaMode = LINEMEDIAMODE_DATAMODEM;
+    return 0;
+}
+
+LONG WINAPI lineGetCallStatus(HCALL, LINECALLSTATUS* status) {
+    const DWORD total = status->dwTotalSize;
+    std::memset(reinterpret_cast<BYTE*>(status) + sizeof(DWORD), 0, total - sizeof(DWORD));
+    status->dwNeededSize = total;
+    return 0;
+}
+
+LONG WINAPI lineGetAddressCaps(HLINEAPP, DWORD device, DWORD, DWORD, DWORD, LINEADDRESSCAPS* caps) {
+    const ScriptDevice* d = Device(device);
+    if (!d) return kBadDevice;
+    const DWORD fixed = static_cast<DWORD>(offsetof(LINEADDRESSCAPS, dwAddrCapFlags) + sizeof(DWORD));
+    if (caps->dwTotalSize < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    caps->dwNeededSize = fixed;
+    caps->dwUsedSize = fixed;
+    caps->dwMaxNumActiveCalls = 1;
+    caps->dwAddrCapFlags = d->addrCapFlags;
+    return 0;
+}
+
+LONG WINAPI lineGetAddressStatus(HLINE, DWORD, LINEADDRESSSTATUS* status) {
+    const DWORD fixed = static_cast<DWORD>(offsetof(LINEADDRESSSTATUS, dwAddressFeatures) + sizeof(DWORD));
+    if (status->dwTotalSize < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(status) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    status->dwNeededSize = fixed;
+    status->dwUsedSize = fixed;
+    status->dwAddressFeatures = LINEADDRFEATURE_MAKECALL;
+    return 0;
+}
+
+LONG WINAPI lineGetLineDevStatus(HLINE, LINEDEVSTATUS* status) {
+    const ScriptDevice* d = Device(g_lineDevice);
+    const DWORD fixed = static_cast<DWORD>(offsetof(LINEDEVSTATUS, dwDevStatusFlags) + sizeof(DWORD));
+    if (status->dwTotalSize < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(status) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    status->dwNeededSize = fixed;
+    status->dwUsedSize = fixed;
+    status->dwDevStatusFlags = d ? d->devStatusFlags : 0;
+    return 0;
+}
+
+LONG WINAPI lineSetStatusMessages(HLINE, DWORD lineStates, DWORD) {
+    g_script.statusMessages = lineStates;
+    return 0;
+}
+
+LONG WINAPI lineGetNumRings(HLINE, DWORD, DWORD* rings) {
+    *rings = g_script.numRings;
+    return 0;
+}
+
+LONG WINAPI lineSetNumRings(HLINE, DWORD, DWORD) {
+    return 0;
+}
+
+// A VARSTRING with a binary string part.
+LONG FillVarString(VARSTRING* out, const void* data, DWORD size) {
+    const DWORD fixed = static_cast<DWORD>(sizeof(VARSTRING));
+    const DWORD total = out->dwTotalSize;
+    if (total < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(out) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    out->dwNeededSize = fixed + size;
+    out->dwUsedSize = fixed;
+    if (fixed + size > total) return 0;
+    out->dwStringFormat = STRINGFORMAT_BINARY;
+    out->dwStringOffset = fixed;
+    out->dwStringSize = size;
+    std::memcpy(reinterpret_cast<BYTE*>(out) + fixed, data, size);
+    out->dwUsedSize = fixed + size;
+    return 0;
+}
+
+LONG WINAPI lineGetID(HLINE, DWORD, HCALL, DWORD, VARSTRING* id, LPCSTR) {
+    if (!g_script.commPort[0]) return static_cast<LONG>(LINEERR_OPERATIONFAILED);
+    // The handle is opened for the one who asks, as the telephony service does; the port closes it.
+    struct {
+        DWORD handle;
+        char name[64];
+    } data{};
+    if (id->dwTotalSize >= sizeof(VARSTRING) + sizeof data) {
+        HANDLE port = CreateFileA(g_script.commPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr);
+        if (port == INVALID_HANDLE_VALUE) return static_cast<LONG>(LINEERR_OPERATIONFAILED);
+        data.handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(port));
+    }
+    std::strncpy(data.name, "Test Modem", sizeof data.name - 1);
+    return FillVarString(id, &data, sizeof data);
+}
+
+LONG WINAPI lineGetDevConfig(DWORD device, VARSTRING* config, LPCSTR) {
+    if (!Device(device)) return kBadDevice;
+    return FillVarString(config, g_script.devConfig, static_cast<DWORD>(std::strlen(g_script.devConfig)));
+}
+
+LONG WINAPI lineSetDevConfig(DWORD device, LPVOID config, DWORD size, LPCSTR) {
+    if (!Device(device)) return kBadDevice;
+    ++g_script.setDevConfigCalls;
+    g_script.lastSetDevConfigSize = size;
+    std::memset(g_script.lastSetDevConfig, 0, sizeof g_script.lastSetDevConfig);
+    std::memcpy(g_script.lastSetDevConfig, config,
+                std::min<DWORD>(size, sizeof g_script.lastSetDevConfig - 1));
+    return 0;
+}
+
+LONG WINAPI lineGetProviderList(DWORD, LINEPROVIDERLIST* list) {
+    const DWORD fixed = static_cast<DWORD>(sizeof(LINEPROVIDERLIST));
+    const DWORD needed = fixed + static_cast<DWORD>(sizeof(LINEPROVIDERENTRY));
+    if (list->dwTotalSize < fixed) return kStructTooSmall;
+    std::memset(reinterpret_cast<BYTE*>(list) + sizeof(DWORD), 0, fixed - sizeof(DWORD));
+    list->dwNeededSize = needed;
+    list->dwUsedSize = fixed;
+    if (list->dwTotalSize < needed) return 0;
+    list->dwNumProviders = 1;
+    list->dwProviderListOffset = fixed;
+    list->dwProviderListSize = sizeof(LINEPROVIDERENTRY);
+    auto* entry = reinterpret_cast<LINEPROVIDERENTRY*>(reinterpret_cast<BYTE*>(list) + fixed);
+    std::memset(entry, 0, sizeof *entry);
+    entry->dwPermanentProviderID = 7;
+    list->dwUsedSize = needed;
+    return 0;
+}
+
+LONG WINAPI lineConfigProvider(HWND, DWORD) {
+    return 0;
+}
+
+// The remote side of the last call hangs up normally.
+__declspec(dllexport) void WINAPI ScriptRemoteHangUp() {
+    Deliver(g_nextCall - 1, LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+}
+
+__declspec(dllexport) void WINAPI ScriptOfferCall() {
+    ++g_script.liveCalls;
+    Deliver(g_nextCall++, LINE_CALLSTATE, LINECALLSTATE_OFFERING, 0, LINECALLPRIVILEGE_OWNER);
 }
 
 }  // extern "C"

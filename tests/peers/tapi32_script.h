@@ -14,7 +14,15 @@ struct ScriptDevice {
     // Extra bytes of device-specific data, so that the capabilities outgrow the first block.
     DWORD extraSize;
     BOOL failNegotiation;
+    // What the line reports of itself (LINEDEVCAPFLAGS_, LINEADDRCAPFLAGS_, LINEDEVSTATUSFLAGS_).
+    DWORD devCapFlags = 0;
+    DWORD addrCapFlags = 0;
+    DWORD devStatusFlags = 0;
 };
+
+// What the remote side does with a call that lineMakeCall starts.
+enum ScriptOutcome { kOutcomeConnect = 0, kOutcomeBusy = 1, kOutcomeSilent = 2 };
+constexpr int kScriptMaxCalls = 8;
 
 struct TapiScript {
     int deviceCount;
@@ -31,6 +39,32 @@ struct TapiScript {
     int initializeCalls;
     int shutdownCalls;
     int devCapsCalls;
+
+    // Calls. A connected call's comm handle is the port named here, opened for the driver.
+    int callOutcome;
+    LONG makeCallResult;  // a synchronous refusal of lineMakeCall, 0 for none
+    char commPort[64];
+    char madeCalls[kScriptMaxCalls][64];  // numbers given to lineMakeCall ("" for none)
+    int makeCallCount;
+    char dialed[kScriptMaxCalls][64];  // pieces given to lineDial
+    int dialCount;
+    DWORD lastBearerMode;
+    int openLines;  // lines open now
+    int liveCalls;  // calls not yet deallocated
+    DWORD lastPrivileges;
+    DWORD statusMessages;
+    DWORD numRings;
+    int answerCalls;
+    // Device configuration: what lineGetDevConfig gives, and what lineSetDevConfig got.
+    char devConfig[32];
+    char lastSetDevConfig[64];
+    DWORD lastSetDevConfigSize;
+    int setDevConfigCalls;
 };
+
+// Offers an incoming data call to the open line, as its owner.
+using ScriptOfferCallFn = void(WINAPI*)();
+// The remote side of the last call hangs up normally ("ScriptRemoteHangUp").
+using ScriptRemoteHangUpFn = void(WINAPI*)();
 
 using ScriptTapiFn = TapiScript*(WINAPI*)();

@@ -96,6 +96,12 @@ void DialMachine::EndProbe() {
     m_line.PortCommand(std::string(kSetModified) + m_saved_modified);
 }
 
+void DialMachine::AbandonProbe() {
+    if (!m_probe_pending) return;
+    m_probe_pending = false;
+    m_line.PortCommand(std::string(kSetModified) + m_saved_modified);
+}
+
 void DialMachine::RestoreOnHangUp() {
     EndProbe();
     RestoreLineWait();

@@ -149,6 +149,9 @@ public:
     bool WithoutDialing() const { return m_without_dialing; }
     // The speed and line-wait to give back when a hang-up ends this connect early.
     void RestoreOnHangUp();
+    // The instance goes while a speed probe runs: the port's modified flag is given back, so that
+    // the probe's speed changes do not count as the user's.
+    void AbandonProbe();
 
 private:
     uint16_t Start();

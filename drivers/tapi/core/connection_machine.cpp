@@ -73,13 +73,17 @@ uint32_t ErrorText(uint32_t error) {
 }
 
 uint16_t ConnectionMachine::Connect(uint32_t flags, const ConnectSettings& settings) {
-    if (flags & (kConnectAnswer | kConnectWaitForCall | kConnectWaitForCallBack)) return kResultConnectFailed;
     m_flags = flags;
     m_settings = settings;
     // The connect works on a copy of its own: the caller's list stays whole.
     m_numbers = {};
     m_numbers.Assign(settings.numbers);
     m_without_dialing = (flags & kConnectWithoutDialing) != 0;
+    m_answer = (flags & kConnectAnswer) != 0;
+    m_waiting_for_callback = (flags & kConnectWaitForCallBack) != 0;
+    m_wait_for_call = (flags & kConnectWaitForCall) != 0 || m_waiting_for_callback;
+    m_call_adopted = false;
+    m_pause = 0;
     m_mode = MachineMode::Connect;
     m_attempt = 0;
     m_cancelled = false;
@@ -204,6 +208,12 @@ bool ConnectionMachine::Act() {
                 m_line.PostWindow(kWindowContinueEnabled, 1);
             }
             return false;
+        case MachineState::AwaitCall: return ActAwaitCall();
+        case MachineState::AwaitRings:
+            if (m_rings_before_answer >= 2) return false;  // the line's ringing reports go on
+            Goto(MachineState::AnswerCall);
+            return true;
+        case MachineState::AnswerCall: return ActAnswer();
         case MachineState::DropCall: return ActDropCall();
         case MachineState::AwaitIdle:
             if (m_last_call_state == kCallIdle) {
@@ -254,12 +264,12 @@ bool ConnectionMachine::ActOpenLine() {
         Fail(kLineErrResourceUnavail);
         return false;
     }
-    if (!m_without_dialing) {
+    if (!m_without_dialing && !Incoming()) {
         m_line.PostWindow(kWindowShowAllowed, 1);
         m_line.PostWindow(kWindowShow, kShowWindow);
         m_line.PostWindow(kWindowStatus, kTextInitializing);
     }
-    if (const int32_t opened = m_line.OpenLine(); opened < 0) {
+    if (const int32_t opened = m_line.OpenLine(Incoming()); opened < 0) {
         Fail(AsError(opened));
         return false;
     }
@@ -287,9 +297,48 @@ bool ConnectionMachine::ActPrepareLine() {
         return false;
     }
     m_line_ready = true;
+    if (Incoming()) {
+        Goto(MachineState::AwaitCall);
+        SetWaitingStatus();
+        return false;
+    }
     Goto(MachineState::Dial);
     m_new_attempt = true;
     return true;
+}
+
+bool ConnectionMachine::ActAwaitCall() {
+    // Runs once a call offered to the line has been taken.
+    if (!m_call_adopted) return false;
+    m_call_adopted = false;
+    Goto(MachineState::AwaitAcceptReply);
+    const int32_t request = m_line.Accept();
+    if (request < 0) {
+        Fail(AsError(request));
+        return false;
+    }
+    m_pending = static_cast<uint32_t>(request);
+    m_pending_is_dial = false;
+    m_rings_before_answer = m_line.NumRings();
+    if (request != 0) return false;
+    Goto(MachineState::AwaitRings);
+    return true;
+}
+
+bool ConnectionMachine::ActAnswer() {
+    Goto(MachineState::AwaitAnswerReply);
+    const int32_t request = m_line.Answer();
+    if (request < 0) {
+        Fail(AsError(request));
+        return false;
+    }
+    m_pending = static_cast<uint32_t>(request);
+    m_pending_is_dial = false;
+    if (request == 0) Goto(MachineState::Answered);
+    // The call has the carrier wait to connect.
+    m_seconds_left = m_settings.carrier_wait;
+    m_line.StartSecondTimer(m_settings.carrier_wait * kTickMs, SecondTimer::AttemptTick);
+    return false;
 }
 
 uint32_t ConnectionMachine::AttemptLimit() {
@@ -412,6 +461,14 @@ bool ConnectionMachine::ActFinishHangUp() {
     if (m_mode != MachineMode::HangUp) return false;
     m_hang_up_started = false;
     if (m_redial) {
+        if (Incoming()) {
+            // The call that failed is gone; the line waits for the next one.
+            m_mode = MachineMode::Connect;
+            m_redial = false;
+            Goto(MachineState::AwaitCall);
+            SetWaitingStatus();
+            return false;
+        }
         if (m_pause == 0 || m_attempt >= AttemptLimit()) {
             m_mode = MachineMode::Connect;
             Goto(MachineState::Dial);
@@ -425,8 +482,15 @@ bool ConnectionMachine::ActFinishHangUp() {
     }
     m_line.CloseLine();
     m_line_ready = false;
+    if (m_callback_pending) {
+        // The remote side hung up to call back: wait for its call.
+        m_line.Notify(kNotifyCallbackPending);
+        m_callback_pending = false;
+        Connect(kConnectWaitForCallBack, m_settings);
+        return false;
+    }
     if (m_close_after) m_line.CloseSession();
-    SetStatus(kStatusIdle);
+    SetStatus(m_answer && m_line_lent ? kStatusLineLent : kStatusIdle);
     m_line.PostWindow(kWindowDialNowEnabled, 1);
     Goto(MachineState::Done);
     m_mode = MachineMode::Idle;
@@ -461,6 +525,8 @@ void ConnectionMachine::OnReply(uint32_t request, uint32_t result) {
         case MachineState::AwaitReplyBeforeConnect: Goto(MachineState::OpenLine); break;
         case MachineState::AwaitReplyBeforeHangUp: Goto(MachineState::DropCall); break;
         case MachineState::AwaitDropReply: Goto(MachineState::AwaitIdle); break;
+        case MachineState::AwaitAcceptReply: Goto(MachineState::AwaitRings); break;
+        case MachineState::AwaitAnswerReply: Goto(MachineState::Answered); break;
         default: break;
     }
     if (m_state_timer_running) {
@@ -476,6 +542,7 @@ void ConnectionMachine::CallConnected() {
     m_line.PostWindow(kWindowLastAttempt, kTextConnect);
     m_line.PostWindow(kWindowShow, kHideWindow);
     m_line.PostWindow(kWindowShowAllowed, 0);
+    if (m_state == MachineState::Answered) m_line.SetDataMediaMode();
     uint32_t handle = 0;
     if (const int32_t got = m_line.CommHandle(handle); got < 0) {
         ShowError(AsError(got));
@@ -488,8 +555,24 @@ void ConnectionMachine::CallConnected() {
     }
 }
 
-void ConnectionMachine::OnCallState(bool own_call, uint32_t state, uint32_t detail, uint32_t privilege) {
-    if (!own_call) return;
+void ConnectionMachine::OnCallState(bool own_call, uint32_t state, uint32_t detail, uint32_t privilege,
+                                    uint32_t call) {
+    if (!own_call) {
+        // While the line waits, a call offered to it as its owner (or one already connected) is
+        // taken; any other call is someone else's.
+        const bool offered = state == kCallOffering || state == kCallConnected;
+        if (m_state != MachineState::AwaitCall || m_mode != MachineMode::Connect || !offered ||
+            privilege != kPrivilegeOwner || !m_line.AdoptCall(call))
+            return;
+        m_last_call_state = state;
+        if (state == kCallOffering) {
+            m_call_adopted = true;
+            Run();
+            return;
+        }
+        CallConnected();
+        return;
+    }
     m_last_call_state = state;
     // Privilege 0 means unchanged; anything but ownership means the call is no longer ours.
     if (privilege != kPrivilegeNone && privilege != kPrivilegeOwner) {
@@ -521,6 +604,9 @@ void ConnectionMachine::OnCallState(bool own_call, uint32_t state, uint32_t deta
             // The hang-up that is running already takes the call down.
             if (m_mode == MachineMode::HangUp) break;
             const uint32_t text = DisconnectTextOf(detail);
+            // A connection the remote side ended normally may be one that calls back.
+            if (detail == kDisconnectNormal && m_status == kStatusConnected && !m_waiting_for_callback)
+                m_callback_pending = m_settings.callback;
             if (connecting && !m_cancelled) {
                 if (text != 0) {
                     m_line.PostWindow(kWindowStatus, text);
@@ -541,9 +627,14 @@ void ConnectionMachine::OnCallState(bool own_call, uint32_t state, uint32_t deta
     }
 }
 
-void ConnectionMachine::OnLineState(uint32_t states) {
+void ConnectionMachine::OnLineState(uint32_t states, uint32_t rings) {
     if ((states & (kLineConnected | kLineInService)) && m_state == MachineState::AwaitInService) {
         Goto(MachineState::PrepareLine);
+        Run();
+        return;
+    }
+    if ((states & kLineRinging) && m_state == MachineState::AwaitRings && rings >= m_rings_before_answer) {
+        Goto(MachineState::AnswerCall);
         Run();
         return;
     }
@@ -564,6 +655,16 @@ void ConnectionMachine::OnAttemptTick(uint32_t elapsed_seconds) {
         m_line.PostWindow(kWindowLastAttempt, kTextNoCarrier);
         m_pause = m_settings.retry_after;
         m_redial = true;
+    } else if (m_state == MachineState::Answered) {
+        // Answered, never connected: perhaps a call for another application.
+        if (m_line.HandOff() == HandOffResult::HandedOff) {
+            m_line.DeallocateCall();
+            m_last_call_state.reset();
+            Goto(MachineState::AwaitCall);
+            SetWaitingStatus();
+            return;
+        }
+        m_redial = true;  // the call is dropped and the line waits for the next
     } else {
         m_line.PostWindow(kWindowAttemptsFailed, 0);
     }

@@ -22,6 +22,12 @@ enum class MachineState : uint32_t {
     PrepareLine = 5,
     Dial = 6,
     AwaitContinue = 7,
+    AwaitCall = 8,
+    AwaitAcceptReply = 9,
+    AwaitRings = 10,
+    AnswerCall = 11,
+    AwaitAnswerReply = 12,
+    Answered = 13,
     AwaitReplyBeforeHangUp = 14,
     DropCall = 15,
     AwaitDropReply = 16,
@@ -103,6 +109,9 @@ enum TextId : uint32_t {
     kTextWaitingForConnection = 30836,
 };
 
+// Client notifications the machine sends.
+inline constexpr uint32_t kNotifyCallbackPending = 30021;
+
 // Errors of the machine's own, beside TAPI's LINEERR_ codes.
 enum MachineError : int32_t {
     kErrorNoMemory = 0,
@@ -117,14 +126,14 @@ enum MachineError : int32_t {
 inline constexpr uint32_t kLineErrAllocated = 0x80000001;
 inline constexpr uint32_t kLineErrCallUnavail = 0x80000005;
 inline constexpr uint32_t kLineErrIniFileCorrupt = 0x8000000E;
-inline constexpr uint32_t kLineErrInvalCallState = 0x80000018;
-inline constexpr uint32_t kLineErrNoDevice = 0x80000040;
+inline constexpr uint32_t kLineErrInvalCallState = 0x8000001C;
+inline constexpr uint32_t kLineErrNoDevice = 0x80000042;
 inline constexpr uint32_t kLineErrNoDriver = 0x80000043;
 inline constexpr uint32_t kLineErrNoMem = 0x80000044;
-inline constexpr uint32_t kLineErrNoMultipleInstance = 0x80000042;
+inline constexpr uint32_t kLineErrNoMultipleInstance = 0x80000056;
 inline constexpr uint32_t kLineErrOperationFailed = 0x80000048;
 inline constexpr uint32_t kLineErrReinit = 0x80000052;
-inline constexpr uint32_t kLineErrResourceUnavail = 0x80000047;
+inline constexpr uint32_t kLineErrResourceUnavail = 0x8000004B;
 
 // The text shown for an error; 0 when it shows none.
 uint32_t ErrorText(uint32_t error);
@@ -132,6 +141,7 @@ uint32_t ErrorText(uint32_t error);
 // Call states and line states that the machine reads.
 enum CallState : uint32_t {
     kCallIdle = 0x1,
+    kCallOffering = 0x2,
     kCallDialTone = 0x8,
     kCallDialing = 0x10,
     kCallRingBack = 0x20,
@@ -145,11 +155,12 @@ inline constexpr uint32_t kPrivilegeNone = 0;
 inline constexpr uint32_t kPrivilegeMonitor = 0x2;
 inline constexpr uint32_t kPrivilegeOwner = 0x4;
 enum LineDevState : uint32_t {
+    kLineRinging = 0x2,
     kLineConnected = 0x4,
     kLineDisconnected = 0x8,
-    kLineOutOfService = 0x40,
-    kLineMaintenance = 0x80,
-    kLineInService = 0x100,
+    kLineInService = 0x40,
+    kLineOutOfService = 0x80,
+    kLineMaintenance = 0x100,
     kLineRemoved = 0x01000000,
 };
 // What the line reports while a connect waits for it to come into service.
@@ -172,7 +183,11 @@ struct ConnectSettings {
     uint32_t carrier_wait = 0;  // seconds
     uint32_t retry_after = 0;   // seconds
     uint32_t rings = 0;
+    bool callback = false;  // wait for a call back after the remote side hangs up normally
 };
+
+// What handing an answered call that never connected to another application came to.
+enum class HandOffResult { HandedOff, NotHandedOff, Failed };
 
 // The second timer runs one of two callbacks.
 enum class SecondTimer { AttemptTick, PauseTick };
@@ -184,7 +199,8 @@ public:
     // TAPI. A request answers its id (> 0), or a negative LINEERR_ code.
     virtual bool HasLine() = 0;
     virtual bool LineOpenElsewhere() = 0;
-    virtual int32_t OpenLine() = 0;
+    // For dialing, or as the owner of incoming data calls (answering and waiting for calls).
+    virtual int32_t OpenLine(bool for_incoming) = 0;
     virtual bool InService() = 0;
     virtual int32_t SetStatusMessages(uint32_t line_states) = 0;
     virtual int32_t SetNumRings(uint32_t rings) = 0;
@@ -194,6 +210,13 @@ public:
     virtual int32_t MakeCall(const std::string& piece, const std::string& displayable) = 0;
     virtual int32_t Dial(const std::string& piece) = 0;
     virtual bool HasCall() = 0;
+    // An incoming call: becomes the current call (false when it cannot be taken).
+    virtual bool AdoptCall(uint32_t call) = 0;
+    virtual int32_t Accept() = 0;  // request id, 0 when nothing is pending, or LINEERR_
+    virtual int32_t Answer() = 0;
+    virtual uint32_t NumRings() = 0;  // rings the line waits before answering
+    virtual void SetDataMediaMode() = 0;
+    virtual HandOffResult HandOff() = 0;
     virtual int32_t Drop() = 0;
     virtual void DeallocateCall() = 0;
     virtual void CloseLine() = 0;
@@ -209,6 +232,7 @@ public:
     virtual std::optional<uint32_t> TemporaryAttempts() = 0;
     virtual void SetAttempts(uint32_t attempts) = 0;
     virtual void CloseSession() = 0;
+    virtual void Notify(uint32_t code) = 0;
     virtual void PostWindow(uint32_t message, uint32_t value) = 0;
     virtual void ShowDialText(const std::string& displayable) = 0;
 
@@ -234,8 +258,9 @@ public:
     uint16_t SetStatus(uint32_t status);
 
     void OnReply(uint32_t request, uint32_t result);
-    void OnCallState(bool own_call, uint32_t state, uint32_t detail, uint32_t privilege);
-    void OnLineState(uint32_t states);
+    // `call` is the call's handle, which an incoming call is adopted by.
+    void OnCallState(bool own_call, uint32_t state, uint32_t detail, uint32_t privilege, uint32_t call = 0);
+    void OnLineState(uint32_t states, uint32_t rings = 0);
     void OnLineClose() { HangUp(0); }
     void OnAttemptTick(uint32_t elapsed_seconds);
     void OnPauseTick();
@@ -248,6 +273,7 @@ public:
     uint32_t Attempt() const { return m_attempt; }
     bool Redial() const { return m_redial; }
     uint32_t PendingRequest() const { return m_pending; }
+    bool CallbackPending() const { return m_callback_pending; }
 
 private:
     uint16_t Run();
@@ -258,6 +284,10 @@ private:
     bool ActDial();
     bool ActDropCall();
     bool ActFinishHangUp();
+    bool ActAwaitCall();
+    bool ActAnswer();
+    bool Incoming() const { return m_answer || m_wait_for_call; }
+    void SetWaitingStatus() { SetStatus(m_answer ? kStatusWaitAnswer : kStatusWaitCall); }
     bool NewAttempt();
     bool DialPiece();
     uint16_t HangUp(uint32_t flags);
@@ -286,6 +316,9 @@ private:
     char m_split = 0;
     bool m_redial = false, m_new_attempt = false, m_hang_up_started = false, m_close_after = false;
     bool m_line_lent = false, m_cancelled = false, m_line_ready = false, m_without_dialing = false;
+    bool m_answer = false, m_wait_for_call = false, m_waiting_for_callback = false;
+    bool m_callback_pending = false, m_call_adopted = false;
+    uint32_t m_rings_before_answer = 0;
     std::optional<uint32_t> m_failure;
     std::string m_displayable;
     bool m_state_timer_running = false;

@@ -1,0 +1,76 @@
+// What the drivers' "Connect" windows share: the window class, the record each window keeps
+// behind the dialog bytes, the look and keys every one of them has, and the way a message
+// reaches the window when it lives in the other process of a split session.
+//
+// Use:
+//   - DllMain registers the class with RegisterConnectWindowClass and unregisters it on detach.
+//   - The driver's window record begins with a ConnectWindowLook; WM_CREATE makes it with
+//     AttachRecord, WM_DESTROY takes it back with DetachRecord (and deletes it); RecordOf finds it.
+//   - The window procedure first gives each message to CommonConnectWindowMessage, which answers
+//     focus, colours and the close box (as a Cancel click) and says whether it did.
+//   - A message for a window that may live in the other process goes through WindowOfThisProcess:
+//     posted here, else SendToClient hands a copy of the record to the client's connection
+//     manager (notification 30024), which gives it to the driver's cnctdrvProcessCnctDlgMsg.
+//   - The procedure itself runs its body inside GuardedWindowMessage.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lkutil.h"
+
+namespace lk::drivers {
+
+// The notification that carries a connect-window message to the client process.
+constexpr uint32_t kNcConnectWindow = 30024;
+// The window record follows the bytes the dialog manager keeps in a dialog window.
+constexpr int kConnectRecordOffset = DLGWINDOWEXTRA;
+
+// What every connect window's record starts with.
+struct ConnectWindowLook {
+    HBRUSH brush = nullptr;     // the face colour behind the static texts and buttons
+    HWND last_focus = nullptr;  // where the focus goes back to
+};
+
+// Registers the window class of the driver's connect windows, with room for the record.
+bool RegisterConnectWindowClass(HINSTANCE module, const char* name, WNDPROC procedure);
+
+// The window's record, null before WM_CREATE and after WM_DESTROY.
+template <class Record>
+Record* RecordOf(HWND window) {
+    return reinterpret_cast<Record*>(GetWindowLongPtrA(window, kConnectRecordOffset));
+}
+// Stores a record made for the window (its brush made here); false when none could be made.
+bool AttachRecord(HWND window, ConnectWindowLook* record);
+// Takes the record from the window and frees its brush; the caller deletes it.
+void DetachRecord(HWND window, ConnectWindowLook* record);
+
+// Answers WM_SETFOCUS (back to the last focus, else Cancel), WM_CTLCOLORSTATIC/BTN (the face
+// colour) and the close box (a posted Cancel click). True when the message was answered, with
+// the answer in result.
+bool CommonConnectWindowMessage(HWND window, const ConnectWindowLook* look, UINT message, WPARAM wparam,
+                                LRESULT& result);
+
+// Posts a button's click to the window.
+void PostClick(HWND window, int id);
+
+// Whether the window exists and belongs to this process.
+bool WindowOfThisProcess(HWND window);
+
+// Hands size bytes of record to the client side of the session as a shared block announced with
+// kNcConnectWindow; the block is discarded when it cannot be announced. True when announced.
+bool SendToClient(SESSION_RECORD* session, const void* record, size_t size);
+
+// Runs a window procedure's body; an exception answers 0.
+template <class Body>
+LRESULT GuardedWindowMessage(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace lk::drivers
