@@ -246,10 +246,12 @@ void HtmlLayout::PlaceImage(int index, HtmlBox box) {
     item.x = info.x;
     item.y = info.y;
     info.itemIndex = AppendItem(item);
-    m_lineTop = m_contentBottom - m_style.ascent;
+    // The images of a line share one baseline: the lowest image bottom, or the text's baseline
+    // when that lies lower. It is not taken from the content bottom, which already reaches the
+    // font's descent below the baseline: each further image would sink the row by that much.
+    m_baseline = std::max({m_baseline, info.y + box.height, m_lineStartY + m_style.ascent});
+    m_lineTop = m_baseline - m_style.ascent;
     m_x += info.hspace;
-    m_lineTop = std::max(m_lineTop, m_lineStartY);
-    m_baseline = m_lineTop + m_style.ascent;
     m_contentBottom =
         std::max(m_contentBottom, m_baseline - m_style.ascent + info.vspace + m_style.lineHeight);
 }

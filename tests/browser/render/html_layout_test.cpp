@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "html_layout.h"
@@ -404,6 +405,65 @@ TEST(Layout, SitsInlineImagesOnTheBaseline) {
     EXPECT_EQ(image.x, kIndent + 8);
     EXPECT_EQ(image.y + image.height, a.y + a.ascent);  // bottom on the line's baseline
     EXPECT_EQ(laid.Find("b").x, kIndent + 8 + 40);
+}
+
+// All images of a line share its baseline, the lowest bottom among them and the text: a later
+// image never pushes the earlier ones down, a taller one deepens the line. The line ends the
+// font's descent below the baseline, where the next line starts. ALIGN other than LEFT and
+// RIGHT leaves an image on the baseline too.
+TEST(Layout, SitsARowOfImagesOnOneSharedBaseline) {
+    const struct {
+        std::string row;
+        std::vector<int> tops;                           // of the images, in order
+        std::vector<std::pair<const char*, int>> words;  // tops of the words of the row
+        int next;  // top of the line after the row, so the row is next - 4 high
+    } cases[] = {
+        {"<img src=i width=20 height=20><img src=i width=20 height=20><img src=i width=20 height=20>"
+         "<img src=i width=20 height=20><img src=i width=20 height=20><img src=i width=20 height=20>"
+         "<img src=i width=20 height=20>",
+         {4, 4, 4, 4, 4, 4, 4},
+         {},
+         28},
+        {"<img src=i width=20 height=20><img src=i width=20 height=40><img src=i width=20 height=10>"
+         "<img src=i width=20 height=30>",
+         {24, 4, 34, 14},
+         {},
+         48},
+        {"<img src=i width=20 height=20><img src=i width=20 height=60>", {44, 4}, {}, 68},
+        {"<img src=i width=20 height=40 align=top><img src=i width=20 height=20 align=middle>"
+         "<img src=i width=20 height=10 align=bottom><img src=i width=20 height=30 align=baseline>",
+         {4, 24, 34, 14},
+         {},
+         48},
+        {"a<img src=i width=20 height=20>b<img src=i width=20 height=20>c",
+         {4, 4},
+         {{"a", 12}, {"b", 12}, {"c", 12}},
+         28},
+        // An image shorter than the ascent keeps the text's baseline.
+        {"a<img src=i width=20 height=10>b", {6}, {{"a", 4}, {"b", 4}}, 20},
+        {"<img src=i width=20 height=20 vspace=5><img src=i width=20 height=20 vspace=5>", {9, 9}, {}, 38},
+        // Six fill the line; the seventh starts the next one, on a baseline of its own.
+        {"<img src=i width=100 height=50><img src=i width=100 height=50><img src=i width=100 height=50>"
+         "<img src=i width=100 height=50><img src=i width=100 height=50><img src=i width=100 height=50>"
+         "<img src=i width=100 height=50>",
+         {4, 4, 4, 4, 4, 4, 58},
+         {},
+         112},
+    };
+    for (const auto& c : cases) {
+        Laid laid(c.row + "<br>next");
+        const auto& images = laid.layout.Images();
+        ASSERT_EQ(images.size(), c.tops.size()) << c.row;
+        std::vector<int> tops, itemTops;
+        for (const auto& image : images) tops.push_back(image.y);
+        for (const auto& item : laid.layout.Items())
+            if (item.kind == ItemKind::Image) itemTops.push_back(item.y);
+        EXPECT_EQ(tops, c.tops) << c.row;
+        EXPECT_EQ(itemTops, c.tops) << c.row;
+        for (const auto& [word, top] : c.words) EXPECT_EQ(laid.Find(word).y, top) << c.row << " " << word;
+        EXPECT_EQ(laid.Find("next").y, c.next) << c.row;
+        EXPECT_EQ(laid.Find("next").x, kIndent) << c.row;
+    }
 }
 
 TEST(Layout, WaitsForAnImageSizeBeforeLayingOutWhatFollows) {
