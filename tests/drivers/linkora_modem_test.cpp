@@ -14,6 +14,7 @@
 
 #include "linkora_process.h"
 #include "lkmutili_telephony.h"
+#include "lkutil.h"
 #include "scripted_modem.h"
 #include "screen_shot.h"
 
@@ -218,6 +219,94 @@ TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
     EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT5559876"}));
+}
+
+// The script interface of the terminal program, loaded from the test's copy of it.
+class Automation {
+public:
+    explicit Automation(const lktest::Installation& copy)
+        : m_library(LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str())) {
+        if (!m_library) return;
+        m_initialize = reinterpret_cast<Initialize>(GetProcAddress(m_library, "ZRINITIALIZE"));
+        m_terminate = reinterpret_cast<Terminate>(GetProcAddress(m_library, "ZRTERMINATE"));
+        m_disconnect = reinterpret_cast<Disconnect>(GetProcAddress(m_library, "ZRDISCONNECTSESSION"));
+        if (m_initialize && m_terminate && m_disconnect)
+            m_handle = m_initialize(nullptr, GetModuleHandleA(nullptr), 0, "callback-test.exe");
+    }
+    ~Automation() {
+        if (m_handle > 0) m_terminate(m_handle, 0);
+        if (m_library) FreeLibrary(m_library);
+    }
+    bool Ok() const { return m_handle > 0; }
+    int16_t DisconnectSession() const { return m_disconnect(m_handle); }
+
+private:
+    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
+    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
+    using Disconnect = int16_t(__stdcall*)(int32_t);
+    HMODULE m_library;
+    Initialize m_initialize = nullptr;
+    Terminate m_terminate = nullptr;
+    Disconnect m_disconnect = nullptr;
+    int32_t m_handle = 0;
+};
+
+HWND VisibleDialog(const char* caption) {
+    const HWND dialog = FindWindowA("#32770", caption);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+TEST(LinkoraModem, WaitsForTheCallBackWithItsDialogInTheTerminalUntilTheCallComes) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "callback.lks";
+    {
+        SF_CONTEXT settings = nullptr;
+        ASSERT_EQ(sfInitialize(0, 0, file.c_str(), &settings), SFC_OK);
+        const uint8_t on[2] = {1, 0}, two[2] = {2, 0};
+        ASSERT_EQ(sfPutItem(settings, 792, sizeof on, on), SFC_OK);    // wait for a call back
+        ASSERT_EQ(sfPutItem(settings, 793, sizeof two, two), SFC_OK);  // after two rings
+        sfRelease(settings);
+    }
+    PtyPair pty;
+    const HANDLE line = pty.OpenFar();
+    ASSERT_NE(line, INVALID_HANDLE_VALUE);
+    LineModem modem(line);
+    lktest::Installation copy(kFiles);
+    ASSERT_TRUE(copy.Ok());
+    lktest::Terminal terminal(copy.Program(),
+                              "\"" + file + "\" --split --port " + pty.NearPort() + " --dial 555-1234");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
+    modem.Say("\r\nCONNECT 14400\r\n");
+    ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+
+    // The call is ended from the terminal's side; the modem then waits for the call back.
+    Automation script(copy);
+    ASSERT_TRUE(script.Ok());
+    EXPECT_EQ(script.DisconnectSession(), 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = VisibleDialog("Callback")) != nullptr; }))
+        << terminal.Errors();
+    // It belongs to the terminal's process, which has the connect window, not to the port server.
+    DWORD owner = 0, terminal_process = 0;
+    GetWindowThreadProcessId(dialog, &owner);
+    GetWindowThreadProcessId(FindWindowA("ConnectDialog", nullptr), &terminal_process);
+    EXPECT_EQ(owner, terminal_process);
+    ASSERT_TRUE(WaitUntil([&] { return modem.Commands("ATM1L1S0=").size() == 2; })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands("ATM1L1S0=").back(), "ATM1L1S0=2");
+    EXPECT_TRUE(terminal.Errors().find("waiting for the call back") != std::string::npos)
+        << terminal.Errors();
+    Sleep(300);
+    lktest::SaveScreenShot(dialog, "modem_callback_dialog_split");
+
+    modem.Say("\r\nRING\r\n\r\nRING\r\n\r\nCONNECT 14400\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << terminal.Errors();
+    const std::string errors = terminal.Errors();
+    const size_t first = errors.find("connected");
+    EXPECT_NE(errors.find("connected", first + 1), std::string::npos) << errors;
+    modem.Say("called back\r\n");
+    EXPECT_TRUE(terminal.WaitForOutput("called back")) << terminal.Output();
 }
 
 }  // namespace
