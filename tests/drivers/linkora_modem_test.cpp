@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +106,15 @@ private:
 // The scripted modem on the far end of the line, on a thread of its own.
 class LineModem {
 public:
-    explicit LineModem(HANDLE line) : m_line(line) {
+    // replies: a command's start and the modem's answer to it, before its usual ones.
+    explicit LineModem(HANDLE line, std::vector<std::pair<std::string, std::string>> replies = {})
+        : m_line(line) {
+        for (auto& [start, text] : replies)
+            m_script.rules.push_back(
+                [start, text](const std::string& command) -> std::optional<lktest::ModemReply> {
+                    if (command.rfind(start, 0) != 0) return std::nullopt;
+                    return lktest::ModemReply{text, std::nullopt};
+                });
         m_thread = std::thread([this] { Run(); });
     }
     ~LineModem() {
@@ -156,16 +166,34 @@ std::string ItemText(HWND window, int id) {
 const std::initializer_list<const char*> kFiles = {"LINKORA.exe",  "LKUTIL.dll", "LKXWSTD.dll", "LKCWSER.dll",
                                                    "lkmutili.dll", "LKSF.dll",   "LK_AUTO.dll"};
 
+// A split session of LINKORA.exe on the near end of the line, the scripted modem on the far end.
+// arguments: what comes before and after "--split --port NAME" on the command line.
+class SplitModemSession {
+public:
+    SplitModemSession(const std::string& before, const std::string& after,
+                      std::vector<std::pair<std::string, std::string>> replies = {})
+        : m_line(m_pty.OpenFar()),
+          modem(m_line, std::move(replies)),
+          terminal(m_copy.Program(), before + "--split --port " + m_pty.NearPort() + " " + after) {}
+    bool Started() const { return m_line != INVALID_HANDLE_VALUE && m_copy.Ok() && terminal.Started(); }
+    const lktest::Installation& Copy() const { return m_copy; }
+
+private:
+    PtyPair m_pty;
+    HANDLE m_line;
+    lktest::Installation m_copy{kFiles};
+
+public:
+    LineModem modem;
+    lktest::Terminal terminal;
+};
+
 TEST(LinkoraModem, DialsThroughTheSerialDeviceWithTheConnectWindowInTheTerminal) {
     ConfigureModem();
-    PtyPair pty;
-    const HANDLE line = pty.OpenFar();
-    ASSERT_NE(line, INVALID_HANDLE_VALUE);
-    LineModem modem(line);
-    lktest::Installation copy(kFiles);
-    ASSERT_TRUE(copy.Ok());
-    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial 555-1234");
-    ASSERT_TRUE(terminal.Started());
+    SplitModemSession session("", "--dial 555-1234");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
 
     // The modem keeps the dial waiting while the window is looked at.
     ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
@@ -200,14 +228,10 @@ TEST(LinkoraModem, DialsThroughTheSerialDeviceWithTheConnectWindowInTheTerminal)
 
 TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
     ConfigureModem();
-    PtyPair pty;
-    const HANDLE line = pty.OpenFar();
-    ASSERT_NE(line, INVALID_HANDLE_VALUE);
-    LineModem modem(line);
-    lktest::Installation copy(kFiles);
-    ASSERT_TRUE(copy.Ok());
-    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial \"\"");
-    ASSERT_TRUE(terminal.Started());
+    SplitModemSession session("", "--dial \"\"");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         dialog = FindWindowA("#32770", "Telephone Number");
@@ -268,21 +292,16 @@ TEST(LinkoraModem, WaitsForTheCallBackWithItsDialogInTheTerminalUntilTheCallCome
         ASSERT_EQ(sfPutItem(settings, 793, sizeof two, two), SFC_OK);  // after two rings
         sfRelease(settings);
     }
-    PtyPair pty;
-    const HANDLE line = pty.OpenFar();
-    ASSERT_NE(line, INVALID_HANDLE_VALUE);
-    LineModem modem(line);
-    lktest::Installation copy(kFiles);
-    ASSERT_TRUE(copy.Ok());
-    lktest::Terminal terminal(copy.Program(),
-                              "\"" + file + "\" --split --port " + pty.NearPort() + " --dial 555-1234");
-    ASSERT_TRUE(terminal.Started());
+    SplitModemSession session("\"" + file + "\" ", "--dial 555-1234");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
     ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
     modem.Say("\r\nCONNECT 14400\r\n");
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
 
     // The call is ended from the terminal's side; the modem then waits for the call back.
-    Automation script(copy);
+    Automation script(session.Copy());
     ASSERT_TRUE(script.Ok());
     EXPECT_EQ(script.DisconnectSession(), 0);
     HWND dialog = nullptr;
@@ -307,6 +326,62 @@ TEST(LinkoraModem, WaitsForTheCallBackWithItsDialogInTheTerminalUntilTheCallCome
     EXPECT_NE(errors.find("connected", first + 1), std::string::npos) << errors;
     modem.Say("called back\r\n");
     EXPECT_TRUE(terminal.WaitForOutput("called back")) << terminal.Output();
+}
+
+// A session file with the driver's items as 16-bit words.
+void WriteSessionWords(const std::string& file, std::initializer_list<std::pair<uint16_t, uint16_t>> words) {
+    SF_CONTEXT settings = nullptr;
+    ASSERT_EQ(sfInitialize(0, 0, file.c_str(), &settings), SFC_OK);
+    for (const auto& [item, value] : words) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+        ASSERT_EQ(sfPutItem(settings, item, sizeof bytes, bytes), SFC_OK);
+    }
+    sfRelease(settings);
+}
+
+TEST(LinkoraModem, TriesTwoBusyNumbersInTurnAndShowsTheFailureInTheConnectWindow) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "busy.lks";
+    WriteSessionWords(file, {{785, 3}, {787, 3}});  // three attempts, the next one at once
+    SplitModemSession session("\"" + file + "\" ",
+                              "--dial \"111\xFF"
+                              "222\"",
+                              {{"ATD", "\r\nBUSY\r\n"}});
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = FindWindowA("ConnectDialog", nullptr);
+        return window && ItemText(window, 30259) == "Failed to connect.  Select Cancel or Dial Now.";
+    })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT111", "ATDT222", "ATDT111"}));
+    EXPECT_EQ(ItemText(window, 30252), "3 of 3");
+    EXPECT_EQ(terminal.ExitCode(), 1);
+    EXPECT_NE(terminal.Errors().find("no connection could be made"), std::string::npos) << terminal.Errors();
+}
+
+TEST(LinkoraModem, AnswersAfterTwoRingsAndOnlyConnectConnects) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "answer.lks";
+    WriteSessionWords(file, {{793, 2}});
+    SplitModemSession session("\"" + file + "\" ", "--answer");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
+    ASSERT_TRUE(WaitUntil([&] { return modem.Commands().size() == 2; })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string>{"ATZ", "ATM1L1S0=2"}));
+    EXPECT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
+    modem.Say("\r\nRING\r\n\r\nRING\r\n\r\nNO CARRIER\r\n");
+    Sleep(1000);
+    EXPECT_EQ(terminal.Errors().find("connected"), std::string::npos) << terminal.Errors();
+    // The answer never shows the connect window.
+    const HWND window = FindWindowA("ConnectDialog", nullptr);
+    EXPECT_TRUE(window && !IsWindowVisible(window));
+    modem.Say("\r\nCONNECT 14400\r\n");
+    EXPECT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
 }
 
 }  // namespace
