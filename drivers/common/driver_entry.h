@@ -53,7 +53,10 @@ struct DriverSession {
     // The instance on the client side of a split session (it has the windows, the port server
     // has the port).
     bool Client() const { return session && session->client_session; }
-    // The session file, where the session has one (0 or less without).
+    // The session file, where the session has one (0 or less without). Its items are read and
+    // written by the side that holds it: the client of a split session, or a session that runs
+    // alone; the port server's copy of a split session has none and takes its settings from the
+    // client.
     SF_HANDLE File() const;
 };
 

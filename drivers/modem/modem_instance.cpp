@@ -40,37 +40,31 @@ void Instance::ShowNumber(const std::string& display) {
 std::optional<lk::modem::ModemRecord> Instance::FindModem() {
     const uint64_t wanted_port = LeadingNumber(device_name);
     duRegisterTelephonyTables();
-    const long count = duGetModemCount();
-    for (long n = 0; n < count; ++n) {
-        CModemData modem;
-        if (!duReadModem(n, &modem)) continue;
+    std::optional<lk::modem::ModemRecord> found;
+    ForEachModem([&](long n, CModemData& modem, const std::string& port) {
         const unsigned short type = modem.GetDevType();
-        const std::string port = static_cast<const char*>(modem.ComPort);
         // The modem is the one the list names by this device name.
         const bool by_port = type == kModemDeviceTapi && port != "TAPI" && modem.TapiPort != 0 &&
                              static_cast<uint64_t>(modem.TapiPort) == wanted_port;
         const bool by_tag = type == kModemDeviceSerial && DeviceNameOf(modem) == device_name;
-        if (!by_port && !by_tag) continue;
+        if (!by_port && !by_tag) return true;
         lk::modem::ModemRecord record;
         const std::string cat = std::to_string(n);
-        bool read = true;
         for (size_t i = 0; i < record.init_strings.size(); ++i) {
             DString text;
-            if (!duGetStringCat(text, kStorageRegistry, kModemTable, kInitStringItems[i], cat.c_str(), "")) {
-                read = false;
-                break;
-            }
+            if (!duGetStringCat(text, kStorageRegistry, kModemTable, kInitStringItems[i], cat.c_str(), ""))
+                return true;
             record.init_strings[i] = FromField(static_cast<const char*>(text), kInitStringChars);
         }
-        if (!read) continue;
         record.hardware_flow = modem.Data.UseHardwareFlowControl != 0;
         record.speaker_off = modem.SpeakerMode == 0;
         record.volume = static_cast<uint32_t>(std::max<long>(modem.SpeakerVolume, 0));
         speaker_off = record.speaker_off ? 1 : 0;
         speaker_volume = static_cast<uint16_t>(record.volume);
-        return record;
-    }
-    return std::nullopt;
+        found = record;
+        return false;
+    });
+    return found;
 }
 
 void Instance::ApplyLocation(lk::modem::DialRequest& request) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,8 @@ struct ModemEntry {
     std::string device_name;
 };
 
+// Every modem of the modem database in turn, with its port text, until visit answers false.
+void ForEachModem(const std::function<bool(long index, CModemData& modem, const std::string& port)>& visit);
 // The modems the driver offers: serial modems, and TAPI modems on a COM port.
 std::vector<ModemEntry> BuildModemList();
 // The name a modem record goes by in that list.

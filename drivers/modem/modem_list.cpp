@@ -1,4 +1,6 @@
 // The modems the driver offers, read from the modem database, and the lists the module hands out.
+#include <functional>
+
 #include "modem_instance.h"
 
 namespace lk::modem_driver {
@@ -24,20 +26,25 @@ std::string DeviceNameOf(CModemData& modem) {
     return static_cast<const char*>(modem.ModemTag);
 }
 
-std::vector<ModemEntry> BuildModemList() {
-    std::vector<ModemEntry> list;
+void ForEachModem(const std::function<bool(long index, CModemData& modem, const std::string& port)>& visit) {
     const long count = duGetModemCount();
     for (long n = 0; n < count; ++n) {
         // A fresh record each time: a read fills only what it finds.
         CModemData modem;
         if (!duReadModem(n, &modem)) continue;
-        const unsigned short type = modem.GetDevType();
         const std::string port = static_cast<const char*>(modem.ComPort);
-        if (type != kModemDeviceSerial &&
-            !(type == kModemDeviceTapi && port.find("COM") != std::string::npos))
-            continue;
-        list.push_back({static_cast<const char*>(modem.Name), DeviceNameOf(modem)});
+        if (!visit(n, modem, port)) return;
     }
+}
+
+std::vector<ModemEntry> BuildModemList() {
+    std::vector<ModemEntry> list;
+    ForEachModem([&](long, CModemData& modem, const std::string& port) {
+        const unsigned short type = modem.GetDevType();
+        if (type == kModemDeviceSerial || (type == kModemDeviceTapi && port.find("COM") != std::string::npos))
+            list.push_back({static_cast<const char*>(modem.Name), DeviceNameOf(modem)});
+        return true;
+    });
     return list;
 }
 

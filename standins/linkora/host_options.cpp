@@ -39,7 +39,6 @@ HostOptionsResult ParseHostOptions(const std::vector<std::string_view>& argument
         return {std::nullopt, "--port needs either --dial NUMBER or --answer"};
     if (options.answer && !connects)
         return {std::nullopt, "--answer needs --telnet, --port or a session file"};
-    if (options.split && !connects) return {std::nullopt, "--split needs --telnet, --port or a session file"};
     return {options, {}};
 }
 

@@ -1,5 +1,7 @@
 // The terminal program's command line:
 //     LINKORA.exe [SESSION-FILE] [--telnet HOST[:PORT] | --port NAME --dial NUMBER] [--answer] [--split]
+// Without a connection to make, the program waits for scripts to connect its session; with
+// --split that session too runs its port in a second process.
 #pragma once
 
 #include <optional>

@@ -8,12 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "linkora_process.h"
 #include "lkmutili_telephony.h"
+#include "lkutil.h"
 #include "scripted_modem.h"
 #include "screen_shot.h"
 
@@ -103,7 +106,15 @@ private:
 // The scripted modem on the far end of the line, on a thread of its own.
 class LineModem {
 public:
-    explicit LineModem(HANDLE line) : m_line(line) {
+    // replies: a command's start and the modem's answer to it, before its usual ones.
+    explicit LineModem(HANDLE line, std::vector<std::pair<std::string, std::string>> replies = {})
+        : m_line(line) {
+        for (auto& [start, text] : replies)
+            m_script.rules.push_back(
+                [start, text](const std::string& command) -> std::optional<lktest::ModemReply> {
+                    if (command.rfind(start, 0) != 0) return std::nullopt;
+                    return lktest::ModemReply{text, std::nullopt};
+                });
         m_thread = std::thread([this] { Run(); });
     }
     ~LineModem() {
@@ -155,16 +166,34 @@ std::string ItemText(HWND window, int id) {
 const std::initializer_list<const char*> kFiles = {"LINKORA.exe",  "LKUTIL.dll", "LKXWSTD.dll", "LKCWSER.dll",
                                                    "lkmutili.dll", "LKSF.dll",   "LK_AUTO.dll"};
 
+// A split session of LINKORA.exe on the near end of the line, the scripted modem on the far end.
+// arguments: what comes before and after "--split --port NAME" on the command line.
+class SplitModemSession {
+public:
+    SplitModemSession(const std::string& before, const std::string& after,
+                      std::vector<std::pair<std::string, std::string>> replies = {})
+        : m_line(m_pty.OpenFar()),
+          modem(m_line, std::move(replies)),
+          terminal(m_copy.Program(), before + "--split --port " + m_pty.NearPort() + " " + after) {}
+    bool Started() const { return m_line != INVALID_HANDLE_VALUE && m_copy.Ok() && terminal.Started(); }
+    const lktest::Installation& Copy() const { return m_copy; }
+
+private:
+    PtyPair m_pty;
+    HANDLE m_line;
+    lktest::Installation m_copy{kFiles};
+
+public:
+    LineModem modem;
+    lktest::Terminal terminal;
+};
+
 TEST(LinkoraModem, DialsThroughTheSerialDeviceWithTheConnectWindowInTheTerminal) {
     ConfigureModem();
-    PtyPair pty;
-    const HANDLE line = pty.OpenFar();
-    ASSERT_NE(line, INVALID_HANDLE_VALUE);
-    LineModem modem(line);
-    lktest::Installation copy(kFiles);
-    ASSERT_TRUE(copy.Ok());
-    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial 555-1234");
-    ASSERT_TRUE(terminal.Started());
+    SplitModemSession session("", "--dial 555-1234");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
 
     // The modem keeps the dial waiting while the window is looked at.
     ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
@@ -199,14 +228,10 @@ TEST(LinkoraModem, DialsThroughTheSerialDeviceWithTheConnectWindowInTheTerminal)
 
 TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
     ConfigureModem();
-    PtyPair pty;
-    const HANDLE line = pty.OpenFar();
-    ASSERT_NE(line, INVALID_HANDLE_VALUE);
-    LineModem modem(line);
-    lktest::Installation copy(kFiles);
-    ASSERT_TRUE(copy.Ok());
-    lktest::Terminal terminal(copy.Program(), "--split --port " + pty.NearPort() + " --dial \"\"");
-    ASSERT_TRUE(terminal.Started());
+    SplitModemSession session("", "--dial \"\"");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         dialog = FindWindowA("#32770", "Telephone Number");
@@ -218,6 +243,145 @@ TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
     EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT5559876"}));
+}
+
+// The script interface of the terminal program, loaded from the test's copy of it.
+class Automation {
+public:
+    explicit Automation(const lktest::Installation& copy)
+        : m_library(LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str())) {
+        if (!m_library) return;
+        m_initialize = reinterpret_cast<Initialize>(GetProcAddress(m_library, "ZRINITIALIZE"));
+        m_terminate = reinterpret_cast<Terminate>(GetProcAddress(m_library, "ZRTERMINATE"));
+        m_disconnect = reinterpret_cast<Disconnect>(GetProcAddress(m_library, "ZRDISCONNECTSESSION"));
+        if (m_initialize && m_terminate && m_disconnect)
+            m_handle = m_initialize(nullptr, GetModuleHandleA(nullptr), 0, "callback-test.exe");
+    }
+    ~Automation() {
+        if (m_handle > 0) m_terminate(m_handle, 0);
+        if (m_library) FreeLibrary(m_library);
+    }
+    bool Ok() const { return m_handle > 0; }
+    int16_t DisconnectSession() const { return m_disconnect(m_handle); }
+
+private:
+    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
+    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
+    using Disconnect = int16_t(__stdcall*)(int32_t);
+    HMODULE m_library;
+    Initialize m_initialize = nullptr;
+    Terminate m_terminate = nullptr;
+    Disconnect m_disconnect = nullptr;
+    int32_t m_handle = 0;
+};
+
+HWND VisibleDialog(const char* caption) {
+    const HWND dialog = FindWindowA("#32770", caption);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+TEST(LinkoraModem, WaitsForTheCallBackWithItsDialogInTheTerminalUntilTheCallComes) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "callback.lks";
+    {
+        SF_CONTEXT settings = nullptr;
+        ASSERT_EQ(sfInitialize(0, 0, file.c_str(), &settings), SFC_OK);
+        const uint8_t on[2] = {1, 0}, two[2] = {2, 0};
+        ASSERT_EQ(sfPutItem(settings, 792, sizeof on, on), SFC_OK);    // wait for a call back
+        ASSERT_EQ(sfPutItem(settings, 793, sizeof two, two), SFC_OK);  // after two rings
+        sfRelease(settings);
+    }
+    SplitModemSession session("\"" + file + "\" ", "--dial 555-1234");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
+    ASSERT_TRUE(WaitUntil([&] { return !modem.Commands("ATD").empty(); })) << terminal.Errors();
+    modem.Say("\r\nCONNECT 14400\r\n");
+    ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
+
+    // The call is ended from the terminal's side; the modem then waits for the call back.
+    Automation script(session.Copy());
+    ASSERT_TRUE(script.Ok());
+    EXPECT_EQ(script.DisconnectSession(), 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = VisibleDialog("Callback")) != nullptr; }))
+        << terminal.Errors();
+    // It belongs to the terminal's process, which has the connect window, not to the port server.
+    DWORD owner = 0, terminal_process = 0;
+    GetWindowThreadProcessId(dialog, &owner);
+    GetWindowThreadProcessId(FindWindowA("ConnectDialog", nullptr), &terminal_process);
+    EXPECT_EQ(owner, terminal_process);
+    ASSERT_TRUE(WaitUntil([&] { return modem.Commands("ATM1L1S0=").size() == 2; })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands("ATM1L1S0=").back(), "ATM1L1S0=2");
+    EXPECT_TRUE(terminal.Errors().find("waiting for the call back") != std::string::npos)
+        << terminal.Errors();
+    Sleep(300);
+    lktest::SaveScreenShot(dialog, "modem_callback_dialog_split");
+
+    modem.Say("\r\nRING\r\n\r\nRING\r\n\r\nCONNECT 14400\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << terminal.Errors();
+    const std::string errors = terminal.Errors();
+    const size_t first = errors.find("connected");
+    EXPECT_NE(errors.find("connected", first + 1), std::string::npos) << errors;
+    modem.Say("called back\r\n");
+    EXPECT_TRUE(terminal.WaitForOutput("called back")) << terminal.Output();
+}
+
+// A session file with the driver's items as 16-bit words.
+void WriteSessionWords(const std::string& file, std::initializer_list<std::pair<uint16_t, uint16_t>> words) {
+    SF_CONTEXT settings = nullptr;
+    ASSERT_EQ(sfInitialize(0, 0, file.c_str(), &settings), SFC_OK);
+    for (const auto& [item, value] : words) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+        ASSERT_EQ(sfPutItem(settings, item, sizeof bytes, bytes), SFC_OK);
+    }
+    sfRelease(settings);
+}
+
+TEST(LinkoraModem, TriesTwoBusyNumbersInTurnAndShowsTheFailureInTheConnectWindow) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "busy.lks";
+    WriteSessionWords(file, {{785, 3}, {787, 3}});  // three attempts, the next one at once
+    SplitModemSession session("\"" + file + "\" ",
+                              "--dial \"111\xFF"
+                              "222\"",
+                              {{"ATD", "\r\nBUSY\r\n"}});
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = FindWindowA("ConnectDialog", nullptr);
+        return window && ItemText(window, 30259) == "Failed to connect.  Select Cancel or Dial Now.";
+    })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT111", "ATDT222", "ATDT111"}));
+    EXPECT_EQ(ItemText(window, 30252), "3 of 3");
+    EXPECT_EQ(terminal.ExitCode(), 1);
+    EXPECT_NE(terminal.Errors().find("no connection could be made"), std::string::npos) << terminal.Errors();
+}
+
+TEST(LinkoraModem, AnswersAfterTwoRingsAndOnlyConnectConnects) {
+    ConfigureModem();
+    lktest::TempDir dir;
+    const std::string file = dir / "answer.lks";
+    WriteSessionWords(file, {{793, 2}});
+    SplitModemSession session("\"" + file + "\" ", "--answer");
+    ASSERT_TRUE(session.Started());
+    auto& modem = session.modem;
+    auto& terminal = session.terminal;
+    ASSERT_TRUE(WaitUntil([&] { return modem.Commands().size() == 2; })) << terminal.Errors();
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string>{"ATZ", "ATM1L1S0=2"}));
+    EXPECT_TRUE(terminal.WaitForErrors("waiting for a call")) << terminal.Errors();
+    modem.Say("\r\nRING\r\n\r\nRING\r\n\r\nNO CARRIER\r\n");
+    Sleep(1000);
+    EXPECT_EQ(terminal.Errors().find("connected"), std::string::npos) << terminal.Errors();
+    // The answer never shows the connect window.
+    const HWND window = FindWindowA("ConnectDialog", nullptr);
+    EXPECT_TRUE(window && !IsWindowVisible(window));
+    modem.Say("\r\nCONNECT 14400\r\n");
+    EXPECT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ TEST(LinkoraOptions, ReadsTheCommandLine) {
         bool answer, split;
     } cases[] = {
         {{}, "", "", false, false},
+        {{"--split"}, "", "", false, true},
         {{"s.lks"}, "s.lks", "", false, false},
         {{"--telnet", "host:2323"}, "", "host:2323", false, false},
         {{"--split", "--answer", "--telnet", "127.0.0.1:9"}, "", "127.0.0.1:9", true, true},
@@ -60,7 +61,6 @@ TEST(LinkoraOptions, RefusesWhatItCannotDo) {
         {"--dial", "5"},
         {"a.lks", "b.lks"},
         {"--answer"},
-        {"--split"},
         {"--port-server"},
         {"--port", "COM5"},
         {"--port", "COM5", "--dial", "5", "--answer"},

@@ -323,25 +323,49 @@ TEST(ModemDial, SpeedProbeFindsTheModemAndGivesBackTheSessionSpeed) {
     EXPECT_EQ(h.modem.status, ModemStatus::Connected);
 }
 
-TEST(ModemDial, AnInstanceGoneDuringASpeedProbeGivesBackTheModifiedFlagOnce) {
-    for (const auto group : {ModemGroup::SpeedProbe, ModemGroup::Plain}) {
-        SCOPED_TRACE(static_cast<int>(group));
+// Cancel gives back the session's speed and the port's modified flag; an instance that goes
+// gives back the flag. Either happens once, and only while a probe is pending.
+TEST(ModemDial, CancelOrAnInstanceGoneDuringASpeedProbeGivesBackWhatTheProbeChanged) {
+    enum class End { Cancel, Gone };
+    const struct {
+        ModemGroup group;
+        End end;
+        std::vector<std::string> commands;
+        uint32_t baud_after;
+    } cases[] = {
+        {ModemGroup::SpeedProbe, End::Cancel, {"Set MODIFIED=1"}, 19200},
+        {ModemGroup::SpeedProbe, End::Gone, {"Set MODIFIED=1"}, 0},
+        {ModemGroup::Plain, End::Gone, {}, 19200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.group) * 10 + static_cast<int>(c.end));
         Harness h;
-        h.modem.group = group;
+        h.modem.group = c.group;
         h.modem.script = [](const std::string&) { return std::string(); };  // the modem stays silent
         h.machine.Connect(0, "", Settings("1"));
-        // Up to the first command to the modem: for the probe, its first "AT" at the first speed.
-        for (int i = 0; i < 50 && h.modem.Commands().empty(); ++i) h.Run(1);
-        ASSERT_FALSE(h.modem.Commands().empty());
+        // Into the probe, at a speed other than the session's; a plain modem to its first command.
+        for (int i = 0; i < 200; ++i) {
+            const bool there =
+                c.group == ModemGroup::SpeedProbe ? h.modem.baud != 19200 : !h.modem.Commands().empty();
+            if (there) break;
+            h.Run(1);
+        }
+        const uint32_t probed = h.modem.baud;
         const size_t before = h.modem.port_commands.size();
-        h.machine.AbandonProbe();
-        h.machine.AbandonProbe();
-        const std::vector<std::string> expected = group == ModemGroup::SpeedProbe
-                                                      ? std::vector<std::string>{"Set MODIFIED=1"}
-                                                      : std::vector<std::string>{};
+        if (c.end == End::Cancel) {
+            h.machine.Cancel();
+            h.machine.AbandonProbe();
+        } else {
+            h.machine.AbandonProbe();
+            h.machine.AbandonProbe();
+        }
         EXPECT_EQ(
             std::vector<std::string>(h.modem.port_commands.begin() + before, h.modem.port_commands.end()),
-            expected);
+            c.commands);
+        EXPECT_EQ(h.modem.baud, c.baud_after ? c.baud_after : probed);
+        if (c.group == ModemGroup::SpeedProbe) {
+            EXPECT_NE(probed, 19200u);
+        }
     }
 }
 
