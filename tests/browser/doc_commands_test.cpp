@@ -197,6 +197,21 @@ TEST_F(Commands, PageSourceOpensItsWindow) {
     EXPECT_TRUE(::IsWindow(m_web.MainWindow()));
 }
 
+// Save and Save As of a fetched page ask for a file name; cancelling leaves the page shown.
+TEST_F(Commands, SaveAndSaveAsAskForAFileName) {
+    ASSERT_TRUE(m_web.Start(m_server.Url("/page.html")));
+    ASSERT_TRUE(WaitFor([&] { return PageShown() && Enabled(kPrint); }, kTimeoutMs));
+    for (UINT command : {kSave, kSaveAs}) {
+        SCOPED_TRACE(command);
+        m_web.PostCommand(command);
+        HWND prompt = m_web.WaitForDialog();
+        ASSERT_TRUE(prompt);
+        BrowserProcess::PressButton(prompt, IDCANCEL);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(prompt); }));
+        EXPECT_TRUE(PageShown());
+    }
+}
+
 TEST_F(Commands, AboutBoxOpensWithMissingNames) {
     ASSERT_TRUE(m_web.Start());
     ASSERT_TRUE(m_web.MainWindow());
