@@ -58,9 +58,6 @@ CWebDoc::CWebDoc() {
     m_commands.On(ID_NEXT_PANE, this, &CWebDoc::OnGoNextPage).EnabledIf(&CWebDoc::CanGoNextPage);
     m_commands.On(ID_SETUP_OPTIONS, this, &CWebDoc::OnViewOptions);
     m_commands.On(ID_FILE_CLOSE, this, &CWebDoc::OnFileClose);
-    // Save and Save As prompt for a name through COleBaseDoc::DoSave; BindPageCommands adds their rules.
-    m_commands.On(ID_FILE_SAVE, this, &CDocument::OnFileSave);
-    m_commands.On(ID_FILE_SAVE_AS, this, &CDocument::OnFileSaveAs);
     BindPageCommands();
 }
 
