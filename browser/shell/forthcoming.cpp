@@ -1,5 +1,5 @@
-// Until registration with the shell and OLE and the in-place frame are built, these entry points
-// leave the browser as it is.
+// Until registration with the shell and OLE is built, these entry points leave the browser as it
+// is.
 #include "forthcoming.h"
 
 void RegisterShellOpenCommand(CDocTemplate*, const std::string&) {}
@@ -7,6 +7,3 @@ void RegisterServerClass(CDocTemplate*, const std::string&, bool) {}
 void UnregisterServerClass(CDocTemplate*) {}
 void RegisterBrowserFileTypes() {}
 void UnregisterBrowserFileTypes() {}
-int AddInPlaceToolBar(CFrameWnd*, CFrameWnd*, const std::string&, const UINT*, int) {
-    return -1;
-}
