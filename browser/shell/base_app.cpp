@@ -12,6 +12,7 @@
 #include "net/sound_events.h"
 #include "net/ssl/ssl_windows.h"
 #include "ping/icmp_library.h"
+#include "registration.h"
 #include "registry_key.h"
 #include "resource_ids.h"
 #include "respack_ids.h"

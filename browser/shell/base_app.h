@@ -29,6 +29,8 @@ public:
 
     virtual void RegisterServer(CDocTemplate* docTemplate, const std::string& verb);
     virtual void UnregisterServer(CDocTemplate* docTemplate);
+    // The document type with its shell "open" command, and the URL recognition; every start.
+    void RegisterShellOpenCommand(CDocTemplate* docTemplate, const std::string& verb);
     virtual void GetToolBarInfo(UINT& bitmapId, const UINT*& ids, int& count);
     virtual void CreateControlBars() {}
     virtual void OnControlBarsCreated() {}
@@ -93,6 +95,8 @@ public:
     int m_bKeepViewsInPlace = 0;
     COleTemplateServer m_server;
     bool m_bSocketsStarted = false;
+    // The mail library, once a Send has loaded it; kept until the program ends.
+    HMODULE m_hMailLibrary = nullptr;
 };
 
 CBaseApp* GetBaseApp();

@@ -1,6 +1,5 @@
-// Entry points of features that other parts of the browser supply: registration with the shell
-// and OLE, navigation and history, the disk cache, the visited-URL list, type mappings, the tip of
-// the day and the in-place frame. Their bodies here keep the shell whole until those arrive.
+// Entry points of features that other parts of the browser supply: navigation and history, the
+// disk cache, the visited-URL list, type mappings, the tip of the day and the in-place frame.
 #pragma once
 
 #include <windows.h>
@@ -11,13 +10,6 @@
 
 class CDocTemplate;
 class CFrameWnd;
-
-void RegisterShellOpenCommand(CDocTemplate* docTemplate, const std::string& verb);
-void RegisterServerClass(CDocTemplate* docTemplate, const std::string& verb, bool insertable);
-void UnregisterServerClass(CDocTemplate* docTemplate);
-// The HTML file type and the hand cursor, on the registration switch.
-void RegisterBrowserFileTypes();
-void UnregisterBrowserFileTypes();
 
 void InitVisitedUrlList();
 void LoadTypeMappings();

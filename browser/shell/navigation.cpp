@@ -14,6 +14,7 @@
 #include "forthcoming.h"
 #include "helper_client_item.h"
 #include "net/net_services.h"
+#include "page_record_file.h"
 #include "registry_key.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int kFtpPolls = 5;
 constexpr DWORD kFtpPollMs = 3000;
 constexpr int kActivatingAnimation = 7;
-constexpr UINT kHandOverBuffer = 512;
 
 enum class UrlKind { Mail, Ftp, Gopher, Fetched, Other };
 
@@ -78,43 +78,6 @@ std::wstring Wide(const std::string& text) {
         ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
     wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
     return wide;
-}
-
-// The compound file an embedded object is created from: the application's class id and one
-// "Contents" stream with the page record of the URL. Empty when it could not be made.
-std::string WriteHandOverFile(const CLSID& clsid, const std::string& url) {
-    char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
-    if (!::GetTempPathA(sizeof folder, folder) || !::GetTempFileNameA(folder, "afx", 0, path)) return {};
-    IStorage* storage = nullptr;
-    if (FAILED(::StgCreateDocfile(Wide(path).c_str(),
-                                  STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_CREATE, 0,
-                                  &storage))) {
-        ::DeleteFileA(path);
-        return {};
-    }
-    ::WriteClassStg(storage, clsid);
-    IStream* stream = nullptr;
-    bool written = false;
-    if (SUCCEEDED(storage->CreateStream(L"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                        0, &stream))) {
-        CArchive archive;
-        WritePageRecord(archive, PageRecord{-1, 1, url, "", ""});
-        const auto& bytes = archive.Bytes();
-        written = true;
-        for (size_t at = 0; at < bytes.size() && written; at += kHandOverBuffer) {
-            const ULONG chunk = static_cast<ULONG>(std::min<size_t>(kHandOverBuffer, bytes.size() - at));
-            ULONG done = 0;
-            written = SUCCEEDED(stream->Write(bytes.data() + at, chunk, &done)) && done == chunk;
-        }
-        stream->Release();
-    }
-    written = written && SUCCEEDED(storage->Commit(STGC_DEFAULT));
-    storage->Release();
-    if (!written) {
-        ::DeleteFileA(path);
-        return {};
-    }
-    return path;
 }
 
 void MarkUrlVisited(const char* url) {
@@ -314,7 +277,7 @@ void CWebDoc::ActivateHelperObject(const CUrl& url) {
     bool failed = true;
     CLSID clsid{};
     if (SUCCEEDED(::CLSIDFromString(Wide(classIdText).c_str(), &clsid)))
-        handOver = WriteHandOverFile(clsid, Text(url.GetText()));
+        handOver = WritePageRecordFile(clsid, PageRecord{-1, 1, Text(url.GetText()), "", ""});
     {
         CWaitCursorScope wait(this);
         if (!handOver.empty()) {

@@ -38,6 +38,7 @@ void FitProgressRange(int& position, int& range) {
 
 COleBaseDoc::COleBaseDoc() {
     BindBaseCommands();
+    BindMailCommands();
 }
 
 COleBaseDoc::~COleBaseDoc() {

@@ -78,6 +78,10 @@ protected:
     void OnOpenDownloadFolder();
     void OnUpgrade();
     void OnNoAction() {}
+    // Send: the page's record as an attachment, through the system's mail library.
+    void BindMailCommands();
+    void OnFileSendMail();
+    void OnUpdateFileSendMail(CCmdUI* ui);
 
     int m_nLastPosition = 0;
     int m_nLastRange = 0;

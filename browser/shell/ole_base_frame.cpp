@@ -139,12 +139,15 @@ LRESULT COleBaseFrame::OnSize(WPARAM wParam, LPARAM lParam) {
 LRESULT COleBaseFrame::OnShowWindow(WPARAM wParam, LPARAM lParam) {
     // Shown or hidden by a call, not with its parent: a page reloaded for the showing is started
     // or stopped with it.
-    if (lParam == 0 && m_pDoc) {
-        if (wParam) {
-            m_pDoc->ReloadOnceOnShow();
-        } else {
-            m_pDoc->StopOnHide();
-        }
+    if (lParam == 0 && m_pDoc && !wParam) m_pDoc->StopOnHide();
+    if (lParam == 0 && m_pDoc && wParam) {
+        // The frame is visible only once this message has been handled.
+        HWND self = m_hWnd;
+        CWebDoc* doc = m_pDoc;
+        PostDeferred([self, doc] {
+            auto* frame = dynamic_cast<COleBaseFrame*>(CWnd::FromHandlePermanent(self));
+            if (frame && frame->m_pDoc == doc) doc->ReloadOnceOnShow();
+        });
     }
     return Default();
 }

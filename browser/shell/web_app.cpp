@@ -12,6 +12,7 @@
 #include "net/transfer.h"
 #include "ole_base_doc.h"
 #include "ole_base_frame.h"
+#include "registration.h"
 #include "registry_key.h"
 #include "resource_ids.h"
 #include "toolbars/tool_bar_array.h"

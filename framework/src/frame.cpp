@@ -9,7 +9,10 @@ namespace {
 // A menu item's state as its update handler sets it.
 class MenuCmdUI : public CCmdUI {
 public:
-    MenuCmdUI(HMENU menu, UINT position) : m_menu(menu), m_position(position) {}
+    MenuCmdUI(HMENU menu, UINT position) : m_menu(menu), m_position(position) {
+        m_hMenu = menu;
+        m_nIndex = position;
+    }
     void Enable(bool on) override {
         CCmdUI::Enable(on);
         ::EnableMenuItem(m_menu, m_position, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
@@ -278,13 +281,20 @@ LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM) {
 }
 
 void CFrameWnd::UpdateMenuPopup(HMENU popup) {
-    const int count = ::GetMenuItemCount(popup);
+    int count = ::GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
         const UINT id = ::GetMenuItemID(popup, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;  // separators and sub-menus
         MenuCmdUI ui(popup, static_cast<UINT>(i));
         ui.m_nID = id;
         if (!OnCmdMsg(id, &ui) && m_bAutoMenuEnable) ui.Enable(false);
+        // A handler that removed items (its own and a separator before it) leaves the next one
+        // where it stood.
+        const int now = ::GetMenuItemCount(popup);
+        if (now < count) {
+            i -= count - now;
+            count = now;
+        }
     }
 }
 

@@ -120,3 +120,9 @@
 #define IDC_PING_HOST_LABEL 1030
 #define IDC_PING_HOST 1031
 #define IDC_PING_START 1032
+// Registration's hand cursor, shipped as its file; the mail command's messages.
+#define IDR_HAND_CURSOR_FILE 170
+#define IDS_MAIL_NO_LIBRARY 42
+#define IDS_MAIL_NO_ENTRY_POINT 43
+#define IDS_MAIL_LOGON_FAILED 44
+#define IDS_MAIL_SEND_FAILED 46

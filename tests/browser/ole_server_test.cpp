@@ -47,23 +47,15 @@ std::string DosPath(const std::string& path) {
     return full;
 }
 
-void SetClassValue(const std::string& path, const std::string& text) {
+// The program's registration switch writes the server class that COM starts it by.
+void RegisterServer() {
+    lktest::BrowserProcess web;
+    ASSERT_TRUE(web.Start("/Register"));
+    ASSERT_EQ(web.WaitForExit(30000), std::optional<DWORD>(0));
     HKEY key = nullptr;
-    ::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    ::RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>(text.size() + 1));
+    const std::string server = std::string("CLSID\\") + kClassId + "\\LocalServer32";
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     ::RegCloseKey(key);
-}
-
-// Until the program registers its server class itself, the test writes the keys that COM needs
-// to start it, in the test's own prefix.
-void RegisterServerForTest() {
-    const std::string root = std::string("CLSID\\") + kClassId;
-    SetClassValue(root, "Web Page");
-    SetClassValue(root + "\\LocalServer32", DosPath(std::string(LK_BIN_DIR) + "\\web.exe"));
-    SetClassValue(root + "\\InprocHandler32", "ole32.dll");
-    SetClassValue(root + "\\ProgID", "VorlaneWeb");
-    SetClassValue(root + "\\Verb\\0", "&Connect,0,2");
 }
 
 std::vector<DWORD> ServerProcesses() {
@@ -325,7 +317,8 @@ class OleServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::OleInitialize(nullptr);
-        RegisterServerForTest();
+        RegisterServer();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(m_container.Start());
     }
     void TearDown() override {
@@ -423,3 +416,146 @@ TEST_F(OleServerTest, StoredPageOpensInItsOwnWindowAndKeepsItsUrl) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first tool bar that the server made in the container's frame.
+HWND ServerToolBar(HWND containerFrame, DWORD server) {
+    struct Search {
+        DWORD server;
+        HWND found;
+    } search{server, nullptr};
+    ::EnumChildWindows(
+        containerFrame,
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner != s->server || lktest::ClassName(window) != TOOLBARCLASSNAMEA) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Presses a button of a tool bar in another process. Its place is found by moving the mouse over
+// the bar until the button is the hot one, since the bar's rectangles cannot be read from here.
+bool PressButton(HWND toolBar, UINT command) {
+    const LRESULT index = ::SendMessageA(toolBar, TB_COMMANDTOINDEX, command, 0);
+    const DWORD size = static_cast<DWORD>(::SendMessageA(toolBar, TB_GETBUTTONSIZE, 0, 0));
+    RECT client{};
+    ::GetClientRect(toolBar, &client);
+    const int y = HIWORD(size) / 2;
+    for (int x = 1; x < client.right; x += 2) {
+        ::SendMessageA(toolBar, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        if (::SendMessageA(toolBar, TB_GETHOTITEM, 0, 0) != index) continue;
+        const int middle = x + LOWORD(size) / 2 - 2;
+        ::SendMessageA(toolBar, WM_MOUSEMOVE, 0, MAKELPARAM(middle, y));
+        ::PostMessageA(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle, y));
+        ::PostMessageA(toolBar, WM_LBUTTONUP, 0, MAKELPARAM(middle, y));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommandsToTheContainer) {
+    const std::string second = (m_dir / "second.htm");
+    const std::string secondHtml =
+        "<html><head><title>Second Page</title></head><body>The second page</body></html>";
+    lktest::WriteFileBytes(second, std::vector<std::uint8_t>(secondHtml.begin(), secondHtml.end()));
+    const std::string first = (m_dir / "first.htm");
+    const std::string firstHtml =
+        "<html><head><title>First Page</title></head><body><a href=\"second.htm\">"
+        "GO TO THE SECOND PAGE NOW</a></body></html>";
+    lktest::WriteFileBytes(first, std::vector<std::uint8_t>(firstHtml.begin(), firstHtml.end()));
+    const std::string stored = (m_dir / "stored.stg");
+    WritePageStorage(stored, FileUrl(first));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceActivate"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnUIActivate"));
+    // The merged menu is handed to the container. (Wine keeps menus inside their process, so the
+    // container cannot read its items here.)
+    const auto menu = m_container.WaitForLine("event SetMenu ");
+    ASSERT_TRUE(menu);
+    EXPECT_NE(*menu, "event SetMenu null");
+    EXPECT_TRUE(m_container.WaitForLine("event SetActiveObject Web Page"));
+
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    const auto window = m_container.Send("window");
+    ASSERT_TRUE(window);
+    unsigned long long object = 0, owner = 0, frame = 0;
+    ASSERT_EQ(std::sscanf(window->c_str() + 9, "%llu %llu %llu", &object, &owner, &frame), 3);
+    HWND containerFrame = reinterpret_cast<HWND>(static_cast<UINT_PTR>(frame));
+    EXPECT_EQ(owner, servers[0]);
+    EXPECT_EQ(::GetAncestor(reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)), GA_ROOT), containerFrame);
+
+    // The browser's tool bar sits in the border space it asked the container for.
+    HWND toolBar = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (toolBar = ServerToolBar(containerFrame, servers[0])) != nullptr; }));
+    EXPECT_TRUE(::IsWindowVisible(toolBar));
+    RECT bar{};
+    ::GetWindowRect(toolBar, &bar);
+    const auto border = m_container.WaitForLine("event SetBorderSpace 0 ");
+    ASSERT_TRUE(border);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(border->c_str(), "event SetBorderSpace %d %d %d %d", &left, &top, &right, &bottom),
+              4);
+    EXPECT_EQ(top, bar.bottom - bar.top);
+    EXPECT_GT(top, 0);
+
+    // The page is shown in place: its record names its title once it has loaded.
+    const std::string probe = (m_dir / "probe.stg");
+    auto recordHas = [&](const std::string& url, const std::string& title) {
+        return WaitFor(
+            [&] {
+                if (FAILED(m_container.Run("save " + probe))) return false;
+                const auto record = ReadStoredRecord(probe);
+                return record && record->strings.size() >= 3 && record->strings[0] == url &&
+                       record->strings[2] == title;
+            },
+            20000);
+    };
+    EXPECT_TRUE(recordHas(FileUrl(first), "First Page"));
+    EXPECT_TRUE(m_container.Saw("event SetStatusText ~~~F__VorlaneIpStatusMap"));
+    lktest::SaveScreenShot(containerFrame, "ole_in_place");
+
+    // A link followed in place.
+    HWND view = ::GetDlgItem(reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)), 0xE900);
+    ASSERT_TRUE(view);
+    ::PostMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 14));
+    ::PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 14));
+    ::PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(30, 14));
+    EXPECT_TRUE(recordHas(FileUrl(second), "Second Page"));
+    lktest::SaveScreenShot(containerFrame, "ole_in_place_second");
+
+    // Save and Previous Page belong to the container: the browser posts them to its window.
+    EXPECT_TRUE(PressButton(toolBar, kSaveCommand));
+    EXPECT_TRUE(m_container.WaitForLine("event command " + std::to_string(kSaveCommand)));
+    EXPECT_TRUE(PressButton(toolBar, kPreviousCommand));
+    EXPECT_TRUE(m_container.WaitForLine("event command " + std::to_string(kPreviousCommand)));
+
+    // Deactivation takes the bars and the menu back; a second activation brings them again.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivate"));
+    EXPECT_TRUE(m_container.WaitForLine("event SetMenu null"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnUIDeactivate"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
+    EXPECT_TRUE(WaitFor([&] { return ServerToolBar(containerFrame, servers[0]) == nullptr; }));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceActivate"));
+    EXPECT_TRUE(WaitFor([&] { return ServerToolBar(containerFrame, servers[0]) != nullptr; }));
+    EXPECT_TRUE(m_container.WaitForLine("event SetBorderSpace 0 " + std::to_string(top) + " "));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivate"));
+
+    const std::string saved = (m_dir / "saved.stg");
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("save " + saved));
+    const auto record = ReadStoredRecord(saved);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->strings.size(), 3u);
+    EXPECT_EQ(record->strings[0], FileUrl(second));
+    CloseAndSeeServerEnd();
+}

@@ -128,7 +128,7 @@ public:
                 ::GetMenuStringA(shared, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
                 names += std::string(names.empty() ? "" : "|") + text;
             }
-            Say("event SetMenu " + names);
+            Say("event SetMenu " + (::IsMenu(shared) ? names : std::string("(not readable here)")));
         } else {
             ::SetMenu(g_frame, g_ownMenu);
             Say("event SetMenu null");
@@ -154,6 +154,8 @@ public:
 
     IOleInPlaceActiveObject* m_pActive = nullptr;
 };
+
+IOleInPlaceObject* InPlaceObject();
 
 class CSite : public IOleClientSite, public IAdviseSink, public IOleInPlaceSite {
 public:
@@ -255,9 +257,7 @@ public:
         Say("event OnPosRectChange " + std::to_string(rect->left) + " " + std::to_string(rect->top) + " " +
             std::to_string(rect->right) + " " + std::to_string(rect->bottom));
         m_rect = *rect;
-        IOleInPlaceObject* inPlace = nullptr;
-        if (m_pObject &&
-            SUCCEEDED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+        if (IOleInPlaceObject* inPlace = InPlaceObject()) {
             RECT clip{};
             ::GetClientRect(g_site, &clip);
             inPlace->SetObjectRects(&m_rect, &clip);
@@ -288,6 +288,17 @@ public:
 };
 
 CSite g_siteObject;
+
+// The object's in-place side. The object's handler in this process does not pass the question on
+// to the server, so it is asked of the active object that the server handed the frame.
+IOleInPlaceObject* InPlaceObject() {
+    IOleInPlaceObject* inPlace = nullptr;
+    IUnknown* from = g_siteObject.m_frame.m_pActive;
+    if (!from) from = g_siteObject.m_pObject;
+    if (!from || FAILED(from->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))))
+        return nullptr;
+    return inPlace;
+}
 
 // Pictures of objects in other processes reach the cache only for a format named here.
 FORMATETC kPictureFormat{CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
@@ -423,19 +434,17 @@ void RunCommand(const std::string& line) {
         hr =
             object ? object->DoVerb(std::stoi(rest), nullptr, &g_siteObject, 0, g_site, &rect) : E_UNEXPECTED;
     } else if (word == "deactivate" || word == "uideactivate") {
-        IOleInPlaceObject* inPlace = nullptr;
-        hr = object ? object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))
-                    : E_UNEXPECTED;
+        IOleInPlaceObject* inPlace = InPlaceObject();
+        hr = inPlace ? S_OK : E_NOINTERFACE;
         if (SUCCEEDED(hr)) {
             hr = word == "deactivate" ? inPlace->InPlaceDeactivate() : inPlace->UIDeactivate();
             inPlace->Release();
         }
     } else if (word == "window") {
         // The object's in-place window and the process that owns it.
-        IOleInPlaceObject* inPlace = nullptr;
+        IOleInPlaceObject* inPlace = InPlaceObject();
         HWND window = nullptr;
-        hr = object ? object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))
-                    : E_UNEXPECTED;
+        hr = inPlace ? S_OK : E_NOINTERFACE;
         if (SUCCEEDED(hr)) {
             hr = inPlace->GetWindow(&window);
             inPlace->Release();

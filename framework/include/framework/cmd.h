@@ -20,6 +20,10 @@ public:
     bool m_bEnabled = true;
     int m_nCheck = 0;
     std::string m_strText;
+    // The menu and position of the item when the update concerns a menu item; a handler may
+    // remove the item.
+    HMENU m_hMenu = nullptr;
+    UINT m_nIndex = 0;
 };
 
 // One table per command target; entries are bound by ordinary typed code:
