@@ -459,6 +459,16 @@ bool PressButton(HWND toolBar, UINT command) {
     return false;
 }
 
+// Paints the container with the object's windows, for a picture of both.
+void ShowAll(HWND containerFrame, HWND object) {
+    ::RedrawWindow(containerFrame, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::RedrawWindow(object, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutA(object, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    ::SendMessageTimeoutA(containerFrame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
 }  // namespace
 
 TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommandsToTheContainer) {
@@ -522,6 +532,7 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     };
     EXPECT_TRUE(recordHas(FileUrl(first), "First Page"));
     EXPECT_TRUE(m_container.Saw("event SetStatusText ~~~F__VorlaneIpStatusMap"));
+    ShowAll(containerFrame, reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)));
     lktest::SaveScreenShot(containerFrame, "ole_in_place");
 
     // A link followed in place.
@@ -531,6 +542,7 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     ::PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 14));
     ::PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(30, 14));
     EXPECT_TRUE(recordHas(FileUrl(second), "Second Page"));
+    ShowAll(containerFrame, reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)));
     lktest::SaveScreenShot(containerFrame, "ole_in_place_second");
 
     // Save and Previous Page belong to the container: the browser posts them to its window.
