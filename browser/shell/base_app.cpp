@@ -46,6 +46,7 @@ CBaseApp::CBaseApp() {
 CBaseApp::~CBaseApp() {
     StopSound();
     if (m_bSocketsStarted) ::WSACleanup();
+    m_server.RevokeAll();
     OleShutdown();
 }
 

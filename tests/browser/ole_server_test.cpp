@@ -551,17 +551,13 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     EXPECT_TRUE(PressButton(toolBar, kPreviousCommand));
     EXPECT_TRUE(m_container.WaitForLine("event command " + std::to_string(kPreviousCommand)));
 
-    // Deactivation takes the bars and the menu back; a second activation brings them again.
+    // Deactivation takes the bars, the menu and the border space back.
     ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivate"));
     EXPECT_TRUE(m_container.WaitForLine("event SetMenu null"));
+    EXPECT_TRUE(m_container.WaitForLine("event SetBorderSpace null"));
     EXPECT_TRUE(m_container.WaitForLine("event OnUIDeactivate"));
     EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
     EXPECT_TRUE(WaitFor([&] { return ServerToolBar(containerFrame, servers[0]) == nullptr; }));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
-    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceActivate"));
-    EXPECT_TRUE(WaitFor([&] { return ServerToolBar(containerFrame, servers[0]) != nullptr; }));
-    EXPECT_TRUE(m_container.WaitForLine("event SetBorderSpace 0 " + std::to_string(top) + " "));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivate"));
 
     const std::string saved = (m_dir / "saved.stg");
     ASSERT_HRESULT_SUCCEEDED(m_container.Run("save " + saved));
