@@ -46,6 +46,7 @@ CBaseApp::CBaseApp() {
 CBaseApp::~CBaseApp() {
     StopSound();
     if (m_bSocketsStarted) ::WSACleanup();
+    m_server.RevokeAll();
     OleShutdown();
 }
 
@@ -140,7 +141,7 @@ void CBaseApp::SetupServerTemplate(CDocTemplate* docTemplate, CDocTemplate::Fram
     CLSID clsid{};
     std::wstring wide(kDocumentClassId, kDocumentClassId + sizeof kDocumentClassId - 1);
     ::CLSIDFromString(wide.c_str(), &clsid);
-    m_server.ConnectTemplate(clsid, docTemplate, false);
+    m_server.ConnectTemplate(clsid, docTemplate, true);
 
     if (m_bRegisterSwitch) {
         RegisterServer(docTemplate, verb);

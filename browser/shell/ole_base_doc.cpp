@@ -7,6 +7,7 @@
 #include "base_frame.h"
 #include "core/path_names.h"
 #include "file_dialog/file_dialog.h"
+#include "ole_base_frame.h"
 #include "resource_ids.h"
 #include "respack_ids.h"
 #include "site_folio.h"
@@ -255,7 +256,7 @@ bool COleBaseDoc::DoSave(const char* path, bool replace) {
 }
 
 COleServerItem* COleBaseDoc::OnGetEmbeddedItem() {
-    return nullptr;
+    return new COleBaseSrvrItem(this);
 }
 
 void COleBaseDoc::OnShowDocument(bool show) {

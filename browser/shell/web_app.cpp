@@ -11,6 +11,7 @@
 #include "ping/icmp_library.h"
 #include "net/transfer.h"
 #include "ole_base_doc.h"
+#include "ole_base_frame.h"
 #include "registration.h"
 #include "registry_key.h"
 #include "resource_ids.h"
@@ -151,7 +152,8 @@ bool CWebApp::InitInstance() {
         [] { return static_cast<CFrameWnd*>(new CWebFrame); },
         [] { return static_cast<CView*>(new CWebView); });
     SetupServerTemplate(
-        docTemplate, [] { return static_cast<CFrameWnd*>(nullptr); }, static_cast<UINT>(IDS_CONNECT_VERB));
+        docTemplate, [] { return static_cast<CFrameWnd*>(new COleBaseFrame); },
+        static_cast<UINT>(IDS_CONNECT_VERB));
     docTemplate->SetContainerInfo(IDR_INPLACE);
     if (m_bServerMode) return true;
 

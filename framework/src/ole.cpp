@@ -15,8 +15,11 @@ std::wstring Wide(const char* text) {
 }
 }  // namespace
 
+void CreateDeferredWindow();
+
 bool OleStartup() {
     if (!g_bOleStarted) g_bOleStarted = SUCCEEDED(::OleInitialize(nullptr));
+    if (g_bOleStarted) CreateDeferredWindow();
     return g_bOleStarted;
 }
 
@@ -96,15 +99,4 @@ bool COleServerDoc::WriteFileBytes(const char* path, const std::vector<std::uint
     ok = ok && SUCCEEDED(storage->Commit(STGC_DEFAULT));
     storage->Release();
     return ok;
-}
-
-void COleTemplateServer::ConnectTemplate(const CLSID& clsid, CDocTemplate* docTemplate, bool multiInstance) {
-    m_clsid = clsid;
-    m_pTemplate = docTemplate;
-    m_bMultiInstance = multiInstance;
-}
-
-bool COleTemplateServer::RegisterAll() {
-    // The class factory that hands out server documents comes with the embedding support.
-    return m_pTemplate != nullptr;
 }

@@ -153,6 +153,24 @@ void ZRToolBar::OnUpdateCmdUI(CFrameWnd* target) {
     }
 }
 
+void ZRToolBar::AppendButton(UINT id, int image) {
+    TBBUTTON button{};
+    button.iBitmap = id == 0 ? 6 : image;
+    button.idCommand = static_cast<int>(id);
+    button.fsStyle = id == 0 ? BTNS_SEP : BTNS_BUTTON;
+    SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&button));
+    m_buttons.push_back(id);
+}
+
+void ZRToolBar::RemoveButton(UINT id) {
+    const auto found = std::find(m_buttons.rbegin(), m_buttons.rend(), id);
+    if (found == m_buttons.rend()) return;
+    const auto index =
+        static_cast<WPARAM>(m_buttons.size() - 1 - static_cast<size_t>(found - m_buttons.rbegin()));
+    SendMessage(TB_DELETEBUTTON, index);
+    m_buttons.erase(m_buttons.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 bool ZRToolBar::IsButtonEnabled(UINT id) const {
     return SendMessage(TB_ISBUTTONENABLED, id) != 0;
 }
@@ -461,6 +479,40 @@ void CToolBarArray::PlaceBars() {
     MoveBars();
 }
 
+void CToolBarArray::AddNextBack() {
+    DelNextBack();
+    for (const auto& bar : m_bars) {
+        if (bar->Kind() != BarKind::Buttons) continue;
+        auto& buttons = static_cast<ZRToolBar&>(*bar);
+        for (UINT id : {static_cast<UINT>(ID_PREV_PANE), static_cast<UINT>(ID_NEXT_PANE)}) {
+            if (std::find(buttons.Buttons().begin(), buttons.Buttons().end(), id) != buttons.Buttons().end())
+                continue;
+            if (m_nextBackAdded.empty()) {
+                buttons.AppendButton(0, 0);
+                m_nextBackAdded.push_back(0);
+            }
+            const auto image = std::find(m_imageIds.begin(), m_imageIds.end(), id);
+            buttons.AppendButton(
+                id, image == m_imageIds.end() ? I_IMAGENONE : static_cast<int>(image - m_imageIds.begin()));
+            m_nextBackAdded.push_back(id);
+        }
+        MoveBars();
+        return;
+    }
+}
+
+void CToolBarArray::DelNextBack() {
+    if (m_nextBackAdded.empty()) return;
+    for (const auto& bar : m_bars) {
+        if (bar->Kind() != BarKind::Buttons) continue;
+        auto& buttons = static_cast<ZRToolBar&>(*bar);
+        for (auto it = m_nextBackAdded.rbegin(); it != m_nextBackAdded.rend(); ++it)
+            buttons.RemoveButton(*it);
+        break;
+    }
+    m_nextBackAdded.clear();
+}
+
 void CToolBarArray::MoveBars() {
     if (m_pFrame) m_pFrame->RecalcLayout();
 }
@@ -532,6 +584,7 @@ bool CToolBarArray::Load() {
 }
 
 void CToolBarArray::Destroy() {
+    m_nextBackAdded.clear();
     for (auto& bar : m_bars) {
         if (m_pFrame) m_pFrame->RemoveControlBar(bar.get());
         if (bar->m_hWnd) bar->DestroyWindow();

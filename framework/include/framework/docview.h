@@ -375,7 +375,7 @@ public:
     virtual CFrameWnd* GetActiveFrame() { return this; }
     void InitialUpdateFrame(CDocument* doc, bool makeVisible);
 
-    void SetMessageText(const std::string& text);
+    virtual void SetMessageText(const std::string& text);
     void SetMessageText(UINT id);
     HWND GetMessageBar() const { return ::GetDlgItem(m_hWnd, kStatusBarId); }
 
@@ -384,7 +384,7 @@ public:
     void AddControlBar(CControlBar* bar);
     void RemoveControlBar(CControlBar* bar);
     const std::vector<CControlBar*>& ControlBars() const { return m_controlBars; }
-    void OnIdleUpdateCmdUI();
+    virtual void OnIdleUpdateCmdUI();
 
     // Update handlers of a popup's items: items without a handler are disabled.
     void UpdateMenuPopup(HMENU popup);

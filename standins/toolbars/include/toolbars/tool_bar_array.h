@@ -30,6 +30,9 @@ public:
     const std::vector<UINT>& Buttons() const { return m_buttons; }
     // Whether the button of the command is enabled, as the last update pass left it.
     bool IsButtonEnabled(UINT id) const;
+    // Appends a button (a separator for 0) and removes the last button of a command.
+    void AppendButton(UINT id, int image);
+    void RemoveButton(UINT id);
 
 private:
     std::vector<UINT> m_buttons;
@@ -117,6 +120,10 @@ public:
     void Save() const;
     void PlaceBars();
     void MoveBars();
+    // The Previous Page and Next Page buttons on the first button bar, where it lacks them, and
+    // their removal again.
+    void AddNextBack();
+    void DelNextBack();
     void Destroy();
     bool GetToolTipText(UINT id, std::string& text) const;
 
@@ -136,4 +143,5 @@ private:
     std::vector<std::unique_ptr<CBarBase>> m_bars;
     bool m_bToolTips = true;
     std::vector<BYTE> m_pageTemplate;
+    std::vector<UINT> m_nextBackAdded;
 };
