@@ -123,7 +123,12 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
     return doc;
 }
 
-CDocument::CDocument() = default;
+CDocument::CDocument() {
+    // The file commands that every document answers itself; a derived document's rules decide
+    // when they are offered.
+    m_commands.On(ID_FILE_SAVE, this, &CDocument::OnFileSave);
+    m_commands.On(ID_FILE_SAVE_AS, this, &CDocument::OnFileSaveAs);
+}
 
 CDocument::~CDocument() {
     if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
