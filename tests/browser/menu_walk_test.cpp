@@ -401,6 +401,8 @@ TEST_F(Menus, MenuOnlyItemsWork) {
         {'s', 'p', nullptr, "item_ping_site"},
         {'h', 't', "Tip of the Day", "item_tip"},
         {'h', 'a', "About Wavefarer Web", "item_about"},
+        {'e', 'f', "Find", "item_find"},
+        {'f', 'u', nullptr, "item_print_setup"},
     };
     for (const auto& d : kDialogs) {
         SCOPED_TRACE(d.shot);

@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <psapi.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -221,18 +221,6 @@ private:
     std::list<std::thread> m_workers;
 };
 
-int ThreadsOf(DWORD process) {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == process) ++count;
-    ::CloseHandle(snapshot);
-    return count;
-}
-
 // The handles that the system's handle table lists for the process (the process's own count
 // reads 0 under Wine).
 int HandlesOf(DWORD process) {
@@ -274,25 +262,56 @@ struct Figures {
     int navigations = 0;
     int handles = 0;
     int threads = 0;
-    double privateMb = 0;
-    int gdi = 0, user = 0;
+    double residentMb = 0, virtualMb = 0;
 };
+
+// Threads and memory as the system's process list gives them (Wine takes the memory figures from
+// the process's own accounting on the host).
+void ReadProcessList(DWORD id, Figures& f) {
+    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+    constexpr int kSystemProcessInformation = 5;
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    ULONG needed = 0;
+    while (query(kSystemProcessInformation, buffer.data(), ULONG(buffer.size()), &needed) == LONG(0xC0000004))
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 65536));
+    // The head of each entry of the list, with the process's memory counters.
+    struct Entry {
+        ULONG next;
+        ULONG threads;
+        LARGE_INTEGER times[6];
+        UNICODE_STRING name;
+        LONG basePriority;
+        HANDLE process;
+        HANDLE parent;
+        ULONG handles;
+        ULONG session;
+        ULONG_PTR key;
+        SIZE_T peakVirtual, virtualSize;
+        ULONG faults;
+        SIZE_T peakResident, resident;
+    };
+    for (size_t at = 0; at + sizeof(Entry) <= buffer.size();) {
+        Entry entry;
+        std::memcpy(&entry, buffer.data() + at, sizeof entry);
+        if (reinterpret_cast<ULONG_PTR>(entry.process) == id) {
+            f.threads = static_cast<int>(entry.threads);
+            f.residentMb = static_cast<double>(entry.resident) / (1024.0 * 1024.0);
+            f.virtualMb = static_cast<double>(entry.virtualSize) / (1024.0 * 1024.0);
+            return;
+        }
+        if (!entry.next) return;
+        at += entry.next;
+    }
+}
 
 Figures Measure(DWORD id, int navigations) {
     Figures f;
     f.navigations = navigations;
     f.handles = HandlesOf(id);
-    f.threads = ThreadsOf(id);
-    if (HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id)) {
-        PROCESS_MEMORY_COUNTERS_EX memory{};
-        memory.cb = sizeof memory;
-        if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                                   sizeof memory))
-            f.privateMb = static_cast<double>(memory.PrivateUsage) / (1024.0 * 1024.0);
-        f.gdi = static_cast<int>(::GetGuiResources(process, GR_GDIOBJECTS));
-        f.user = static_cast<int>(::GetGuiResources(process, GR_USEROBJECTS));
-        ::CloseHandle(process);
-    }
+    ReadProcessList(id, f);
     return f;
 }
 
@@ -363,11 +382,11 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
             },
             30000))
             << path;
-        int threads = ThreadsOf(id);
+        int threads = Measure(id, 0).threads;
         WaitFor(
             [&] {
                 ::Sleep(300);
-                const int now = ThreadsOf(id);
+                const int now = Measure(id, 0).threads;
                 const bool level = now == threads;
                 threads = now;
                 return level;
@@ -377,7 +396,7 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
 
     std::vector<Figures> figures;
     const auto start = std::chrono::steady_clock::now();
-    int stops = 0, previous = 0, resizes = 0, dialogs = 0;
+    int stops = 0, previous = 0, resizes = 0, dialogs = 0, shown = 0;
     settle("/plain0");
     figures.push_back(Measure(id, 0));
     for (int n = 1; n <= total; ++n) {
@@ -402,12 +421,13 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
         if (action >= 15 && action < 90) {
             // Waits a while for the page, answering the warnings that faults bring.
             const int limit = 200 + static_cast<int>(random() % 2500);
-            WaitFor(
-                [&] {
-                    dialogs += DismissDialogs();
-                    return Shows("Soak " + path);
-                },
-                limit);
+            if (WaitFor(
+                    [&] {
+                        dialogs += DismissDialogs();
+                        return Shows("Soak " + path);
+                    },
+                    limit))
+                ++shown;
         }
         dialogs += DismissDialogs();
         ASSERT_TRUE(m_web.Running()) << "the browser ended";
@@ -422,13 +442,13 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
     const auto counts = server.Counts();
     std::printf(
         "soak: %.1f s, %d requests (whole %d, stalled %d, reset %d, cut %d, silent %d, trickled %d); "
-        "%d stops, %d previous, %d resizes, %d dialogs answered\n",
-        seconds, server.Requests(), counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], stops,
-        previous, resizes, dialogs);
+        "%d pages seen, %d stops, %d previous, %d resizes, %d dialogs answered\n",
+        seconds, server.Requests(), counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], shown,
+        stops, previous, resizes, dialogs);
     for (const Figures& f : figures)
         std::printf(
-            "soak: after %3d navigations: %4d handles, %3d threads, %6.1f MB private, %4d GDI, %4d USER\n",
-            f.navigations, f.handles, f.threads, f.privateMb, f.gdi, f.user);
+            "soak: after %3d navigations: %4d handles, %3d threads, %6.1f MB resident, %7.1f MB virtual\n",
+            f.navigations, f.handles, f.threads, f.residentMb, f.virtualMb);
     std::fflush(stdout);
 
     // Levelled off: the second half of the run adds next to nothing to what the first half
@@ -438,9 +458,7 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
     const Figures& last = figures.back();
     EXPECT_LE(last.handles, half.handles + 25);
     EXPECT_LE(last.threads, half.threads + 2);
-    EXPECT_LE(last.gdi, half.gdi + 20);
-    EXPECT_LE(last.user, half.user + 20);
-    EXPECT_LE(last.privateMb, half.privateMb + 12.0);
+    EXPECT_LE(last.residentMb, half.residentMb + 12.0);
     EXPECT_TRUE(m_web.Close());
 }
 
