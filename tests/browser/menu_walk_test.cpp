@@ -478,6 +478,33 @@ TEST_F(Menus, MenuOnlyItemsWork) {
     EXPECT_TRUE(m_web.WaitForExit(kTimeoutMs));
 }
 
+// Save As writes the page where the user says; the page then counts as saved, so Close asks
+// nothing.
+TEST_F(Menus, SaveAsWritesThePageAndCloseThenAsksNothing) {
+    ASSERT_TRUE(StartOn(m_server.Url("/page.html")));
+    ASSERT_TRUE(WaitFor([&] { return PageShown(); }, kTimeoutMs));
+    ::Sleep(500);
+    lktest::TempDir temp;
+    const std::string saved = temp / "saved page.web";
+    Pick('f', 'a');
+    HWND save = WaitForNewDialog();
+    ASSERT_TRUE(save);
+    HWND name = ::GetDlgItem(save, 1148);
+    if (!name) name = ::GetDlgItem(save, 1152);
+    ASSERT_TRUE(name);
+    if (lktest::ClassName(name) == "ComboBox") name = ::FindWindowExA(name, nullptr, "Edit", nullptr);
+    m_web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(saved.c_str()), name);
+    BrowserProcess::PressButton(save, IDOK);
+    EXPECT_TRUE(WaitFor([&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return ::GetFileAttributesExA(saved.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
+    })) << saved;
+
+    Pick('f', 'c');
+    EXPECT_TRUE(WaitFor([&] { return !PageShown(); }));
+    EXPECT_EQ(m_web.FindDialog(), nullptr);
+}
+
 // Upgrade starts the upgrade program that sits beside the browser.
 TEST_F(Menus, UpgradeStartsTheProgramBesideTheBrowser) {
     lktest::TempDir temp;

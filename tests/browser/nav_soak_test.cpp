@@ -87,6 +87,10 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
     int Requests() const { return m_requests; }
+    bool Saw(const std::string& path) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end();
+    }
     // How many replies of each kind went out, in the order of Fault.
     std::vector<int> Counts() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -169,6 +173,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_counts[static_cast<size_t>(fault)];
+            m_paths.push_back(path);
         }
         const std::string reply = ReplyFor(path);
         const size_t part = 1 + random() % (reply.size() - 1);
@@ -217,6 +222,7 @@ private:
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
     std::vector<int> m_counts = std::vector<int>(6);
+    std::vector<std::string> m_paths;
     std::thread m_accepter;
     std::list<std::thread> m_workers;
 };
@@ -381,7 +387,9 @@ TEST_F(Soak, FiveHundredNavigationsAgainstAFaultyServer) {
                 return Shows("Soak " + path);
             },
             30000))
-            << path;
+            << path << ": the window says \"" << WindowText(m_web.MainWindow()) << "\", the URL box \""
+            << WindowText(m_edit) << "\", the status bar \"" << m_web.StatusText() << "\"; the server "
+            << (server.Saw(path) ? "had" : "never had") << " the request";
         int threads = Measure(id, 0).threads;
         WaitFor(
             [&] {
