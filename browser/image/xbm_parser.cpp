@@ -140,8 +140,9 @@ XbmParser::Step XbmParser::Parse(std::string_view text) {
                 if (!m_static) {
                     m_state = State::Declaration;
                     const long value = XbmNumber(token.text);
-                    if (EndsWith(m_name, "_width")) m_width = int(value);
-                    if (EndsWith(m_name, "_height")) m_height = int(value);
+                    // The picture is made at the first complete size; later sizes do not change it.
+                    if (!m_sizeKnown && EndsWith(m_name, "_width")) m_width = int(value);
+                    if (!m_sizeKnown && EndsWith(m_name, "_height")) m_height = int(value);
                     if (!m_sizeKnown && m_width >= 0 && m_height >= 0) {
                         if (m_width < 1 || m_width > kMaxImageSide || m_height < 1 ||
                             m_height > kMaxImageSide) {

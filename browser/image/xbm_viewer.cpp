@@ -61,7 +61,11 @@ void CXbmViewer::CreatePicture() {
     HDC screen = ::GetDC(m_hViewWnd);
     m_hBitmap = ::CreateCompatibleBitmap(screen, m_nWidth, m_nHeight);
     ::ReleaseDC(m_hViewWnd, screen);
-    if (!m_hBitmap) return;  // no memory for it: the image stays empty
+    if (!m_hBitmap) {
+        // No memory for it: the image stays empty, and the page need not wait for the rest.
+        End();
+        return;
+    }
     m_bSizeKnown = true;
     if (m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
 }

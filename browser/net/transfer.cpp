@@ -390,7 +390,10 @@ void CHttpTransfer::SetStatus(int state, bool force) {
 }
 
 void CHttpTransfer::ShowSaveProgress() {
-    std::uint32_t position = static_cast<std::uint32_t>(m_buffer.Size());
+    // The count is of the file's bytes: the reply's header section is not part of it.
+    const std::size_t offset = static_cast<std::size_t>(m_nBodyOffset);
+    std::uint32_t position =
+        static_cast<std::uint32_t>(m_buffer.Size() > offset ? m_buffer.Size() - offset : 0);
     if (m_bKiloUnit) position /= kBytesPerKilo;
     m_pSaveDialog->SetPositionSoon(position);
 }
@@ -546,6 +549,9 @@ void CHttpTransfer::OnData(const char* block, int length) {
         FailTransfer();
         return;
     }
+    // The status above was set before this block counted: a download that stalls now still
+    // shows every byte it has.
+    if (m_pSaveDialog && m_nContentLength > 0) ShowSaveProgress();
     if (!m_bHeadersDone) {
         const int starts = m_nStartCount;
         ParseHeaders();

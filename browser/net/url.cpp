@@ -210,6 +210,19 @@ void CUrl::Parse() {
             m_path = basePath.substr(0, lastSlash + 1) + rest.substr(0, hash);
         }
         if (hash != std::string::npos) m_fragment = rest.substr(hash + 1);
+        // A file URL holds no "\", also in what it takes from a base of another scheme, so that its
+        // text reads back as the same record; a host with one cannot be written as a file URL.
+        if (*m_scheme == "file") {
+            if (m_host->find('\\') != std::string::npos) {
+                m_scheme.reset();
+                m_host.reset();
+                m_path.reset();
+                m_fragment.reset();
+                m_port = 0;
+                return;
+            }
+            std::replace(m_path->begin(), m_path->end(), '\\', '/');
+        }
         RemoveDotSegments(*m_path);
         NormalisePath(*m_path);
         m_valid = 1;

@@ -150,6 +150,9 @@ int HtmlLayout::AppendItem(HtmlDisplayItem item) {
     }
     item.lineEnds = m_pendingLineEnds;
     m_pendingLineEnds = 0;
+    // Something stands after the last paragraph break now, so the next break is a full one
+    // even when the paragraph never filled a line.
+    m_paragraph = false;
     m_items.push_back(item);
     return static_cast<int>(m_items.size()) - 1;
 }
@@ -314,12 +317,30 @@ void HtmlLayout::FinishLine() {
     if (first >= 0 && first < count) {
         m_items[static_cast<std::size_t>(first)].flags |= item_flag::kNewLine;
         if (m_lineAlign != LineAlign::Left) {
-            const auto& head = m_items[static_cast<std::size_t>(first)];
-            const auto& last = m_items.back();
-            int shift = head.x + m_settings.clientWidth - last.x - m_leftMargin - m_rightMargin - last.width;
-            if (m_lineAlign == LineAlign::Center) shift /= 2;
-            if (shift > 0)
-                for (int i = first; i < count; ++i) m_items[static_cast<std::size_t>(i)].x += shift;
+            // A rule, alone on its line, was already placed by its own ALIGN, and a floating
+            // image stands at a margin: shifting either would push it off its place. Only
+            // what flows in the line is aligned, between the margins as they are now.
+            const auto flows = [&](const HtmlDisplayItem& item) {
+                if (item.kind == ItemKind::Rule) return false;
+                return item.kind != ItemKind::Image ||
+                       !Floats(m_images[static_cast<std::size_t>(item.length)].align);
+            };
+            int head = -1, tail = -1;
+            for (int i = first; i < count; ++i) {
+                if (!flows(m_items[static_cast<std::size_t>(i)])) continue;
+                if (head < 0) head = i;
+                tail = i;
+            }
+            if (head >= 0) {
+                const auto& start = m_items[static_cast<std::size_t>(head)];
+                const auto& end = m_items[static_cast<std::size_t>(tail)];
+                int shift =
+                    start.x + m_settings.clientWidth - end.x - m_leftMargin - m_rightMargin - end.width;
+                if (m_lineAlign == LineAlign::Center) shift /= 2;
+                if (shift > 0)
+                    for (int i = head; i <= tail; ++i)
+                        if (auto& item = m_items[static_cast<std::size_t>(i)]; flows(item)) item.x += shift;
+            }
         }
         for (int i = first; i < count; ++i) {
             auto& item = m_items[static_cast<std::size_t>(i)];
@@ -437,13 +458,17 @@ TagOutcome HtmlLayout::Tag(const HtmlTag& tag) {
             const std::string* clear = tag.Value("CLEAR");
             const std::string side = clear ? UpperCopy(*clear) : std::string();
             const bool left = m_leftFloatStart != 0, right = m_rightFloatStart != 0;
+            // Clearing moves the next line down past the float, never up into what the line
+            // itself holds (a large font or a control may reach below the float).
+            int clearTo = 0;
             if (side == "LEFT") {
-                if (left) m_contentBottom = m_leftFloatBottom;
+                if (left) clearTo = m_leftFloatBottom;
             } else if (side == "RIGHT") {
-                if (right) m_contentBottom = m_rightFloatBottom;
+                if (right) clearTo = m_rightFloatBottom;
             } else if (tag.Has("CLEAR") && (left || right)) {
-                m_contentBottom = std::max(left ? m_leftFloatBottom : 0, right ? m_rightFloatBottom : 0);
+                clearTo = std::max(left ? m_leftFloatBottom : 0, right ? m_rightFloatBottom : 0);
             }
+            m_contentBottom = std::max(m_contentBottom, clearTo);
             m_lineTop += m_style.lineHeight;
             FinishLine();
             m_x = m_leftMargin;
@@ -535,12 +560,13 @@ void HtmlLayout::OnHeading(const HtmlTag& tag) {
         if (heading.id == tag.id) row = &heading;
     if (!tag.end) {
         m_paragraphAlign = ParagraphAlign(tag);
-        m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
         ++m_bold;
         m_sizeByte = row->sizeByte;
         m_sizeNumber = row->sizeNumber;
         UpdateStyle();
         BlockBreak();
+        // The heading's alignment begins with its own line: the text before it keeps its own.
+        m_lineAlign = m_paragraphAlign != LineAlign::Left ? m_paragraphAlign : m_defaultAlign;
         m_paragraph = false;
         return;
     }

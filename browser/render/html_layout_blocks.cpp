@@ -216,8 +216,16 @@ void HtmlLayout::PlaceImage(int index, HtmlBox box) {
     if (Floats(info.align)) {
         const int itemIndex = AppendItem(item);
         info.itemIndex = itemIndex;
-        const int lineFirst = m_firstItem < 0 ? 0 : m_firstItem;
-        if (lineFirst == itemIndex) PlaceFloat(index);
+        // Floats that open a line are placed at once, side by side, so that the line's text
+        // runs beside all of them; one that follows text waits for its line to be finished.
+        bool lineHoldsFloatsOnly = true;
+        for (int i = m_firstItem < 0 ? 0 : m_firstItem; i < itemIndex; ++i) {
+            const auto& before = m_items[static_cast<std::size_t>(i)];
+            if (before.kind != ItemKind::Image ||
+                !Floats(m_images[static_cast<std::size_t>(before.length)].align))
+                lineHoldsFloatsOnly = false;
+        }
+        if (lineHoldsFloatsOnly) PlaceFloat(index);
         return;
     }
     const bool held = m_x != m_leftMargin;
@@ -349,6 +357,7 @@ void HtmlLayout::PlaceControl(int slot, HtmlControlBox box) {
     item.y = cy;
     item.width = box.width;
     item.height = box.height;
+    m_paragraph = false;
     m_items.push_back(item);
 }
 

@@ -28,6 +28,9 @@ constexpr UINT_PTR kPositionTimer = 1;
 constexpr DWORD kPositionStepMs = 100;
 
 std::uint32_t g_nLastTimeRemaining = 0;
+// Dialogs whose window is up; each new one steps down from the last, so none hides another.
+int g_nOpenDialogs = 0;
+constexpr int kCascadeSteps = 8;
 
 int GeneralValue(const char* name) {
     CRegistryKey general(HKEY_CURRENT_USER, static_cast<int>(RegistrySection::General));
@@ -62,6 +65,7 @@ CTransferDialog::CTransferDialog(UINT animationId, const std::string& item, cons
     m_messages.On(WM_CLOSE, this, &CTransferDialog::OnClose);
     m_messages.On(WM_SIZE, this, &CTransferDialog::OnSize);
     m_messages.On(WM_TIMER, this, &CTransferDialog::OnTimer);
+    m_messages.On(WM_DESTROY, this, &CTransferDialog::OnDestroyMsg);
     const bool own = templateId != 0;
     Create(own ? templateId : IDD_TRANSFER_PROGRESS, owner, own ? ::GetModuleHandleA(nullptr) : ResInst);
     SetUnitText(unit);
@@ -81,6 +85,7 @@ bool CTransferDialog::OnInitDialog() {
     m_animation.Create(this, ACS_CENTER | ACS_TRANSPARENT, kItemAnimation, ResInst);
     m_animation.Open(m_nAnimation);
     m_animation.Stop();
+    Cascade(g_nOpenDialogs++);
     if (!m_bHidden) {
         ::ShowWindow(m_hWnd, GeneralValue("MinimizeTransferDialog") != 0 ? SW_MINIMIZE : SW_SHOW);
     }
@@ -224,6 +229,20 @@ LRESULT CTransferDialog::OnSize(WPARAM kind, LPARAM) {
         m_bMinimized = false;
         ::SetWindowTextA(m_hWnd, m_strCaption.c_str());
     }
+    return Default();
+}
+
+void CTransferDialog::Cascade(int others) {
+    const int step = (others % kCascadeSteps) * ::GetSystemMetrics(SM_CYCAPTION);
+    if (step == 0) return;
+    RECT rect{};
+    ::GetWindowRect(m_hWnd, &rect);
+    ::SetWindowPos(m_hWnd, nullptr, rect.left + step, rect.top + step, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CTransferDialog::OnDestroyMsg(WPARAM, LPARAM) {
+    if (g_nOpenDialogs > 0) --g_nOpenDialogs;
     return Default();
 }
 

@@ -64,6 +64,9 @@ private:
     LRESULT OnClose(WPARAM, LPARAM);
     LRESULT OnSize(WPARAM, LPARAM);
     LRESULT OnTimer(WPARAM, LPARAM);
+    LRESULT OnDestroyMsg(WPARAM, LPARAM);
+    // Moves the window down and right by a caption's height for each of |others| already up.
+    void Cascade(int others);
     void ResetProgress();
     void UpdateEstimate();
     void UpdateTitle();

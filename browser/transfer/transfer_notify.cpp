@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "core/path_names.h"
 #include "core/transfer_figures.h"
 #include "file_ui/file_icons.h"
 #include "file_ui/summary_wnd.h"
@@ -156,7 +157,12 @@ void NotifyTransferComplete(const std::string& path, int download, int picture, 
     if (download && picture == 0 && scanResult == 0 && !unchecked && Setting("AutoLaunchDownload") &&
         !path.empty()) {
         CFileIcons icons;
-        if (icons.HasAssociatedProgram(path)) CFileIcons::OpenFile(path);
+        if (icons.HasAssociatedProgram(path)) {
+            // The shell's "open" action, whatever the type's default verb is.
+            const std::string folder = SplitPath(path).folder;
+            ::ShellExecuteA(GetMessageBoxParent(), "open", path.c_str(), nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+        }
     }
 }
 

@@ -69,8 +69,12 @@ CVirusScanRequest::CVirusScanRequest(const std::string& path) : m_hOwner(GetMess
 std::string CVirusScanRequest::OutcomeText(transfer::ScanResult result, const std::string& path,
                                            const std::string& virusName) {
     switch (result) {
-        case transfer::ScanResult::Infected:
-            return FormatResMessage(ResInst, IDS_VIRUS_FOUND, path.c_str(), virusName.c_str());
+        case transfer::ScanResult::Infected: {
+            // A library may report an infection without naming it; the box says so in words.
+            const std::string name =
+                virusName.empty() ? LoadResString(ResInst, IDS_VIRUS_UNNAMED) : virusName;
+            return FormatResMessage(ResInst, IDS_VIRUS_FOUND, path.c_str(), name.c_str());
+        }
         case transfer::ScanResult::Unchecked:
             return FormatResMessage(ResInst, IDS_VIRUS_NOT_CHECKED, path.c_str());
         case transfer::ScanResult::Clean: break;

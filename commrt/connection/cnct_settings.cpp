@@ -62,6 +62,26 @@ uint16_t Pushed(CNCT_RECORD* h) {
     return PushSettings(h) ? CNCT_ERR_REFUSED : CNCT_OK;
 }
 
+// A number the driver holds, read once the server copy's settings have come back.
+template <typename Query, typename Value>
+uint16_t QueryDriverNumber(CNCT_RECORD* h, CnctDriverEntry slot, Value* value) {
+    if (!h || !value) return CNCT_ERR_NULL;
+    *value = 0;
+    if (PullSettings(h)) return CNCT_ERR_ARGUMENT;
+    return Entry<Query>(h, slot)(h->driver_data, value);
+}
+
+// A number passed to the driver only when it differs from what the driver holds; the server
+// copy follows a change.
+template <typename Set, typename Value, typename Current>
+uint16_t SetDriverNumber(CNCT_RECORD* h, CnctDriverEntry slot, Value value, Current current) {
+    if (!h) return CNCT_ERR_NULL;
+    Value held = 0;
+    if (current(h, &held) == CNCT_OK && held == value) return CNCT_OK;
+    const uint16_t r = Entry<Set>(h, slot)(h->driver_data, value);
+    return r ? r : Pushed(h);
+}
+
 // A setting the manager keeps and passes to the driver.
 uint16_t SetKept(CNCT_RECORD* h, uint16_t* field, uint16_t value, CnctDriverEntry slot, uint32_t flag) {
     if (*field == value) return CNCT_OK;
@@ -174,12 +194,7 @@ uint16_t LKAPI cnctQueryTonePulse(CNCT_HANDLE handle, uint16_t* value) {
 }
 
 uint16_t LKAPI cnctSetTonePulse(CNCT_HANDLE handle, uint16_t value) {
-    if (!handle) return CNCT_ERR_NULL;
-    uint16_t current = 0;
-    if (cnctQueryTonePulse(handle, &current) == CNCT_OK && current == value) return CNCT_OK;
-    const uint16_t r =
-        Entry<CNCTDRV_SET_U16>(handle, CNCTDRV_SET_TONE_PULSE_SLOT)(handle->driver_data, value);
-    return r ? r : Pushed(handle);
+    return SetDriverNumber<CNCTDRV_SET_U16>(handle, CNCTDRV_SET_TONE_PULSE_SLOT, value, cnctQueryTonePulse);
 }
 
 uint16_t LKAPI cnctQueryXtraCmds(CNCT_HANDLE handle, char* buffer, uint32_t size) {
@@ -203,34 +218,20 @@ uint16_t LKAPI cnctSetXtraCmds(CNCT_HANDLE handle, const char* text) {
 }
 
 uint16_t LKAPI cnctQueryCallback(CNCT_HANDLE handle, uint16_t* value) {
-    if (!handle || !value) return CNCT_ERR_NULL;
-    *value = 0;
-    if (PullSettings(handle)) return CNCT_ERR_ARGUMENT;
-    return Entry<CNCTDRV_QUERY_U16>(handle, CNCTDRV_QUERY_CALLBACK_SLOT)(handle->driver_data, value);
+    return QueryDriverNumber<CNCTDRV_QUERY_U16>(handle, CNCTDRV_QUERY_CALLBACK_SLOT, value);
 }
 
 uint16_t LKAPI cnctSetCallback(CNCT_HANDLE handle, uint16_t value) {
-    if (!handle) return CNCT_ERR_NULL;
-    uint16_t current = 0;
-    if (cnctQueryCallback(handle, &current) == CNCT_OK && current == value) return CNCT_OK;
-    const uint16_t r = Entry<CNCTDRV_SET_U16>(handle, CNCTDRV_SET_CALLBACK_SLOT)(handle->driver_data, value);
-    return r ? r : Pushed(handle);
+    return SetDriverNumber<CNCTDRV_SET_U16>(handle, CNCTDRV_SET_CALLBACK_SLOT, value, cnctQueryCallback);
 }
 
 uint16_t LKAPI cnctQueryRingsToAnswer(CNCT_HANDLE handle, uint32_t* value) {
-    if (!handle || !value) return CNCT_ERR_NULL;
-    *value = 0;
-    if (PullSettings(handle)) return CNCT_ERR_ARGUMENT;
-    return Entry<CNCTDRV_QUERY_U32>(handle, CNCTDRV_QUERY_RINGS_TO_ANSWER_SLOT)(handle->driver_data, value);
+    return QueryDriverNumber<CNCTDRV_QUERY_U32>(handle, CNCTDRV_QUERY_RINGS_TO_ANSWER_SLOT, value);
 }
 
 uint16_t LKAPI cnctSetRingsToAnswer(CNCT_HANDLE handle, uint32_t value) {
-    if (!handle) return CNCT_ERR_NULL;
-    uint32_t current = 0;
-    if (cnctQueryRingsToAnswer(handle, &current) == CNCT_OK && current == value) return CNCT_OK;
-    const uint16_t r =
-        Entry<CNCTDRV_SET_U32>(handle, CNCTDRV_SET_RINGS_TO_ANSWER_SLOT)(handle->driver_data, value);
-    return r ? r : Pushed(handle);
+    return SetDriverNumber<CNCTDRV_SET_U32>(handle, CNCTDRV_SET_RINGS_TO_ANSWER_SLOT, value,
+                                            cnctQueryRingsToAnswer);
 }
 
 uint16_t LKAPI cnctQueryDeviceName(CNCT_HANDLE handle, char* buffer, uint32_t size) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lk_com.h"
+#include "device_exports.h"
 #include "port_device.h"
 #include "settings_dialog.h"
 
@@ -198,31 +199,14 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
+namespace lkdev {
+const DeviceIdentity kIdentity{kDeviceName, kSettingsItem};
+PortDevice* NewDevice(COM_HANDLE com) {
+    return new (std::nothrow) SerialDevice(com);
+}
+}  // namespace lkdev
+
 extern "C" {
-
-short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out) {
-    if (!com || !out) return kComNullArgument;
-    if (version != kComInterfaceVersion) return kComBadVersion;
-    // No exception may leave this export: a failed allocation, or one made by the
-    // device's own members, is reported as lack of memory.
-    try {
-        *out = new (std::nothrow) SerialDevice(com);
-    } catch (...) {
-        *out = nullptr;
-    }
-    return *out ? kComOk : kComNoMemory;
-}
-
-short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
-    if (version) *version = kComInterfaceVersion;
-    lkdev::Answer(name, size, kDeviceName);
-    return 0;
-}
-
-short LKAPI DeviceClose(DEVICE_DATA data) {
-    delete S(data);
-    return 0;
-}
 
 // The line settings; 0 when the user changed them, 1 when the dialog was cancelled.
 short LKAPI DeviceDialog(DEVICE_DATA data, int32_t) {
@@ -264,31 +248,6 @@ short LKAPI DeviceSetCommon(DEVICE_DATA data, DEVICE_COMMON* common) {
     if (common->mask & DEVICE_COMMON_STOP_BITS) s.stop_bits = common->stop_bits;
     if (common->mask & DEVICE_COMMON_PARITY) s.parity = common->parity;
     return 0;
-}
-
-short LKAPI DeviceGetPrivate(DEVICE_DATA data, uint32_t* offset, uint32_t* length, void* buffer) {
-    return S(data)->GetPrivate(offset, length, buffer);
-}
-
-short LKAPI DeviceSetPrivate(DEVICE_DATA data, uint32_t offset, uint32_t length, const void* buffer) {
-    return S(data)->SetPrivate(offset, length, buffer);
-}
-
-short LKAPI DeviceCheckSysFile(DEVICE_DATA data) {
-    return S(data)->Changed() ? 1 : 0;
-}
-
-short LKAPI DeviceClearSysFile(DEVICE_DATA data) {
-    S(data)->MarkSaved();
-    return 1;
-}
-
-short LKAPI DeviceReadSysFile(DEVICE_DATA data, SF_HANDLE file) {
-    return S(data)->ReadItem(file, kSettingsItem);
-}
-
-short LKAPI DeviceUpdateSysFile(DEVICE_DATA data, SF_HANDLE file) {
-    return S(data)->UpdateItem(file, kSettingsItem);
 }
 
 short LKAPI DeviceSpecial(DEVICE_DATA data, const char* command, char* answer, uint16_t size) {
@@ -339,18 +298,10 @@ short LKAPI PortPreconnect(DEVICE_DATA, const char* port, HWND) {
     return port && *port ? 0 : 1;
 }
 
-short LKAPI PortActivate(COM_HANDLE com, DEVICE_DATA data, const char* port) {
-    return S(data)->Activate(com, port);
-}
-
 short LKAPI DeviceGetModemDriver(const char** driver) {
     static const char kDriver[] = "LKXWSTD.DLL";
     if (driver) *driver = kDriver;
     return 0;
-}
-
-short LKAPI DeviceIsPortDefined() {
-    return 1;
 }
 
 short LKAPI PortDeactivate(DEVICE_DATA data) {
@@ -358,24 +309,6 @@ short LKAPI PortDeactivate(DEVICE_DATA data) {
 }
 short LKAPI PortConnected(DEVICE_DATA data) {
     return S(data)->Connected();
-}
-short LKAPI RcvRefill(DEVICE_DATA data, int16_t) {
-    return S(data)->Refill();
-}
-short LKAPI RcvClear(DEVICE_DATA data) {
-    return S(data)->ClearReceive();
-}
-short LKAPI SndBufrSend(DEVICE_DATA data, const char* bytes, uint16_t count) {
-    return S(data)->Send(bytes, count);
-}
-short LKAPI SndBufrIsBusy(DEVICE_DATA data) {
-    return S(data)->IsBusy();
-}
-short LKAPI SndBufrClear(DEVICE_DATA data) {
-    return S(data)->ClearSend();
-}
-short LKAPI SndBufrQuery(DEVICE_DATA data, uint16_t* holds, uint32_t* value) {
-    return S(data)->Query(holds, value);
 }
 
 short LKAPI DeviceGetType(int16_t* type, char* subtype) {

@@ -15,6 +15,7 @@
 
 #include "host_port.h"
 #include "lk_com.h"
+#include "device_exports.h"
 #include "port_device.h"
 #include "settings_dialog.h"
 
@@ -269,31 +270,14 @@ NetDevice* N(DEVICE_DATA data) {
 
 }  // namespace
 
+namespace lkdev {
+const DeviceIdentity kIdentity{kDeviceName, kSettingsItem};
+PortDevice* NewDevice(COM_HANDLE com) {
+    return new (std::nothrow) NetDevice(com);
+}
+}  // namespace lkdev
+
 extern "C" {
-
-short LKAPI DeviceInitialize(COM_HANDLE com, uint16_t version, DEVICE_DATA* out) {
-    if (!com || !out) return kComNullArgument;
-    if (version != kComInterfaceVersion) return kComBadVersion;
-    // No exception may leave this export: a failed allocation, or one made by the
-    // device's own members, is reported as lack of memory.
-    try {
-        *out = new (std::nothrow) NetDevice(com);
-    } catch (...) {
-        *out = nullptr;
-    }
-    return *out ? kComOk : kComNoMemory;
-}
-
-short LKAPI DeviceGetInfo(uint16_t* version, char* name, uint16_t size) {
-    if (version) *version = kComInterfaceVersion;
-    lkdev::Answer(name, size, kDeviceName);
-    return 0;
-}
-
-short LKAPI DeviceClose(DEVICE_DATA data) {
-    delete N(data);
-    return 0;
-}
 
 // The network settings; 0 when the user changed them, 1 when the dialog was cancelled.
 short LKAPI DeviceDialog(DEVICE_DATA data, int32_t) {
@@ -317,31 +301,6 @@ short LKAPI DeviceGetCommon(DEVICE_DATA, DEVICE_COMMON* common) {
 
 short LKAPI DeviceSetCommon(DEVICE_DATA, DEVICE_COMMON* common) {
     return common->mask & ~DEVICE_COMMON_SHORT_NAME ? kComNotSupported : 0;
-}
-
-short LKAPI DeviceGetPrivate(DEVICE_DATA data, uint32_t* offset, uint32_t* length, void* buffer) {
-    return N(data)->GetPrivate(offset, length, buffer);
-}
-
-short LKAPI DeviceSetPrivate(DEVICE_DATA data, uint32_t offset, uint32_t length, const void* buffer) {
-    return N(data)->SetPrivate(offset, length, buffer);
-}
-
-short LKAPI DeviceCheckSysFile(DEVICE_DATA data) {
-    return N(data)->Changed() ? 1 : 0;
-}
-
-short LKAPI DeviceClearSysFile(DEVICE_DATA data) {
-    N(data)->MarkSaved();
-    return 1;
-}
-
-short LKAPI DeviceReadSysFile(DEVICE_DATA data, SF_HANDLE file) {
-    return N(data)->ReadItem(file, kSettingsItem);
-}
-
-short LKAPI DeviceUpdateSysFile(DEVICE_DATA data, SF_HANDLE file) {
-    return N(data)->UpdateItem(file, kSettingsItem);
 }
 
 short LKAPI DeviceSpecial(DEVICE_DATA data, const char* command, char* answer, uint16_t size) {
@@ -389,18 +348,10 @@ short LKAPI PortPreconnect(DEVICE_DATA, const char*, HWND) {
     return 0;
 }
 
-short LKAPI PortActivate(COM_HANDLE com, DEVICE_DATA data, const char* port) {
-    return N(data)->Activate(com, port);
-}
-
 short LKAPI DeviceGetModemDriver(const char** driver) {
     static const char kDriver[] = "LKXWWS.DLL";
     if (driver) *driver = kDriver;
     return 0;
-}
-
-short LKAPI DeviceIsPortDefined() {
-    return 1;
 }
 
 short LKAPI PortDeactivate(DEVICE_DATA data) {
@@ -409,24 +360,6 @@ short LKAPI PortDeactivate(DEVICE_DATA data) {
 }
 short LKAPI PortConnected(DEVICE_DATA data) {
     return N(data)->Up() ? 0 : kComBuiltIn;
-}
-short LKAPI RcvRefill(DEVICE_DATA data, int16_t) {
-    return N(data)->Refill();
-}
-short LKAPI RcvClear(DEVICE_DATA data) {
-    return N(data)->ClearReceive();
-}
-short LKAPI SndBufrSend(DEVICE_DATA data, const char* bytes, uint16_t count) {
-    return N(data)->Send(bytes, count);
-}
-short LKAPI SndBufrIsBusy(DEVICE_DATA data) {
-    return N(data)->IsBusy();
-}
-short LKAPI SndBufrClear(DEVICE_DATA data) {
-    return N(data)->ClearSend();
-}
-short LKAPI SndBufrQuery(DEVICE_DATA data, uint16_t* holds, uint32_t* value) {
-    return N(data)->Query(holds, value);
 }
 
 short LKAPI DeviceGetType(int16_t* type, char* subtype) {

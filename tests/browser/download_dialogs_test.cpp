@@ -9,11 +9,16 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -42,10 +47,23 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-std::string Body() {
-    std::string bytes(kBodySize, '\0');
-    for (int i = 0; i < kBodySize; ++i) bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
+std::string Body(int size = kBodySize) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
     return bytes;
+}
+// The names in a folder, so that a scratch file left behind shows.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
 }
 std::string Windows(std::string path) {
     for (char& c : path) {
@@ -85,6 +103,11 @@ public:
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
+    // The reply's header section for a body of |size| bytes.
+    static std::string HeadFor(std::size_t size) {
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               std::to_string(size) + "\r\n\r\n";
+    }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
@@ -103,10 +126,7 @@ private:
                 if (got <= 0) break;
                 request.append(block, static_cast<std::size_t>(got));
             }
-            const std::string head =
-                "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                std::to_string(m_body.size()) + "\r\n\r\n";
-            SendAll(client, head + m_body.substr(0, m_split));
+            SendAll(client, HeadFor(m_body.size()) + m_body.substr(0, m_split));
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_released; });
@@ -214,6 +234,7 @@ struct FailureCase {
     const char* name;
     bool cutOff;
     bool cancel;
+    bool holdOlder;  // another program has the older file open, so it cannot be replaced
 };
 class DownloadFailures : public DownloadDialogs, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -221,6 +242,12 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     const FailureCase& c = GetParam();
     const std::string path = InFolder("x.dat");
     WriteBytes(path, kOlder);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.holdOlder) {
+        held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
     HeldHttpServer server(Body(), 60000, c.cutOff);
     BrowserProcess web;
     ASSERT_TRUE(web.Start(server.Url("/x.dat")));
@@ -237,16 +264,143 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     ASSERT_TRUE(
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
     EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(1));
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetParent(list), width, height);
+    lktest::SaveShot(std::string("history_") + c.name, pixels, width, height);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), kOlder);
+    EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"x.dat"});
     EXPECT_FALSE(Launched());
     EXPECT_TRUE(web.Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, DownloadFailures,
-                         ::testing::Values(FailureCase{"CutOffBody", true, false},
-                                           FailureCase{"Cancel", false, true}),
+                         ::testing::Values(FailureCase{"CutOffBody", true, false, false},
+                                           FailureCase{"Cancel", false, true, false},
+                                           FailureCase{"OlderFileInUse", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A download folder that cannot take files (here its name is taken by a file, so nothing can be
+// created beneath it): the download ends, nothing is written or left behind, nothing is started.
+TEST_F(DownloadDialogs, AFolderThatCannotBeWrittenEndsTheDownloadWithNothingLeftBehind) {
+    const std::string blocker = InFolder("blocker");
+    WriteBytes(blocker, kOlder);
+    BrowserRegistry::SetString(kGeneral, "DownloadPath", blocker);
+    BrowserRegistry::SetInt(kGeneral, "NotifyAfterEach", 0);
+    BrowserRegistry::SetInt(kGeneral, "NotifyRestoreApp", 1);
+    HeldHttpServer server(Body(), 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.dat")));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    HWND dialog = web.WaitForDialog(kSavingCaption, kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(main) != FALSE; }, kTimeoutMs));
+    server.Release();
+    // The end is announced: the main window comes back and the dialog goes.
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main) && !::IsWindow(dialog); }, kTimeoutMs));
+    EXPECT_EQ(ReadBytes(blocker), kOlder);
+    EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"blocker"});
+    // A failed file has no history row and is not opened.
+    HWND list = HistoryList(web);
+    EXPECT_TRUE(!list || ListView_GetItemCount(list) == 0);
+    EXPECT_FALSE(Launched());
+    EXPECT_TRUE(web.Close());
+}
+
+// The open progress dialogs by the file each one names.
+std::map<std::string, HWND> SavingDialogs(const BrowserProcess& web) {
+    std::map<std::string, HWND> dialogs;
+    for (HWND window : web.TopWindows()) {
+        if (lktest::ClassName(window) == "#32770" && lktest::WindowText(window) == kSavingCaption)
+            dialogs[lktest::WindowText(::GetDlgItem(window, kItemName))] = window;
+    }
+    return dialogs;
+}
+
+// Three downloads of different sizes run side by side while the user goes on to other pages:
+// each dialog counts its own file, each file arrives whole, and the history lists all three.
+TEST_F(DownloadDialogs, SeveralDownloadsRunAtOnceWhileTheUserBrowsesOn) {
+    struct Download {
+        const char* name;
+        const char* shownName;
+        int size;
+        std::size_t blocks;  // the reply is held after this many kilobytes, its header included
+        const char* held;    // the dialog's count then: of the file's bytes alone
+    };
+    const Download downloads[] = {
+        {"/a.zip", "A.ZIP", 150000, 49, "48 of 146 KB"},
+        {"/b.zip", "B.ZIP", 300000, 98, "97 of 292 KB"},
+        {"/c.zip", "C.ZIP", 40000, 13, "13,230 of 40,000 bytes"},
+    };
+    std::vector<std::unique_ptr<HeldHttpServer>> servers;
+    for (const Download& d : downloads) {
+        const std::size_t split = d.blocks * 1024 - HeldHttpServer::HeadFor(d.size).size();
+        servers.push_back(std::make_unique<HeldHttpServer>(Body(d.size), split, false));
+    }
+    lktest::LoopbackHttpServer pages([](const std::string& request) {
+        const std::string target = lktest::LoopbackHttpServer::Target(request);
+        return lktest::LoopbackHttpServer::Page("<html><head><title>Page " + target +
+                                                "</title></head><body>" + target + "</body></html>");
+    });
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(servers[0]->Url(downloads[0].name)));
+    ASSERT_TRUE(web.MainWindow());
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = combo ? web.FindChild("Edit", 0, combo) : nullptr;
+    ASSERT_TRUE(edit);
+    auto type = [&](const std::string& url) {
+        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+        ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return SavingDialogs(web).size() == 1; }, kTimeoutMs));
+    for (std::size_t i = 1; i < std::size(downloads); ++i) {
+        type(servers[i]->Url(downloads[i].name));
+        ASSERT_TRUE(WaitFor([&] { return SavingDialogs(web).size() == i + 1; }, kTimeoutMs)) << i;
+    }
+    // Browsing goes on while all three are held half-way.
+    const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
+    for (const char* page : {"/one.htm", "/two.htm"}) {
+        type(pages.Url(page));
+        EXPECT_TRUE(
+            WaitFor([&] { return BrowserRegistry::GetString(kHistory, "LastWebURL") == pages.Url(page); },
+                    kTimeoutMs))
+            << page;
+    }
+    const std::map<std::string, HWND> dialogs = SavingDialogs(web);
+    ASSERT_EQ(dialogs.size(), std::size(downloads));
+    for (const Download& d : downloads) {
+        ASSERT_EQ(dialogs.count(d.shownName), 1u) << d.shownName;
+        HWND dialog = dialogs.at(d.shownName);
+        EXPECT_TRUE(WaitFor([&] { return lktest::WindowText(::GetDlgItem(dialog, kItemBytes)) == d.held; },
+                            kTimeoutMs))
+            << d.shownName << ": " << lktest::WindowText(::GetDlgItem(dialog, kItemBytes));
+    }
+    // Each dialog stands where it can be seen, not over another.
+    std::set<std::pair<LONG, LONG>> corners;
+    for (const auto& [name, dialog] : dialogs) {
+        RECT rect{};
+        ::GetWindowRect(dialog, &rect);
+        corners.insert({rect.left, rect.top});
+    }
+    EXPECT_EQ(corners.size(), dialogs.size());
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetDesktopWindow(), width, height);
+    lktest::SaveShot("downloads_side_by_side", pixels, width, height);
+    for (std::size_t i = std::size(downloads); i-- > 0;) servers[i]->Release();
+    for (const Download& d : downloads) {
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder(d.name + 1)) == Body(d.size); }, kTimeoutMs))
+            << d.name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return SavingDialogs(web).empty(); }, kTimeoutMs));
+    HWND list = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 3; }, kTimeoutMs));
+    EXPECT_EQ(FilesIn(m_folder).size(), std::size(downloads));
+    EXPECT_TRUE(web.Close());
+}
 
 // web.exe beside a scripted antivirus library, which answers as LK_SCAN_ANSWER says.
 class DownloadScan : public DownloadDialogs {
@@ -302,6 +456,9 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
     ASSERT_TRUE(
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
     EXPECT_EQ(ListView_GetItemState(list, 0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(c.historyMark));
+    int width = 0, height = 0;
+    const auto pixels = web.Pixels(::GetParent(list), width, height);
+    lktest::SaveShot(std::string("history_") + c.name, pixels, width, height);
     // The file is opened, if at all, right after its history row is added.
     EXPECT_EQ(WaitFor([&] { return Launched(); }, c.opened ? kTimeoutMs : 1000), c.opened);
     EXPECT_TRUE(web.Close());
@@ -310,7 +467,8 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
 INSTANTIATE_TEST_SUITE_P(Each, DownloadScanAnswers,
                          ::testing::Values(ScanCase{"Clean", "0", nullptr, true, 0},
                                            ScanCase{"Infected", "1:Test.Virus", "Test.Virus", false, 2},
-                                           ScanCase{"InfectedWithoutAName", "1", "contains the virus", false,
+                                           ScanCase{"InfectedWithoutAName", "1",
+                                                    "contains the virus (its name was not reported).", false,
                                                     2},
                                            ScanCase{"NotChecked", "2", "could not be checked", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "gif_local_table.h"
 #include "secure_web_server.h"
 #include "temp_dir.h"
 
@@ -302,8 +303,8 @@ TEST_F(LibraryImagePage, BilevelTiffKeepsItsRightEdgeWhenScaled) {
     })) << shape;
 }
 
-// Cut-off, empty, corrupt and absurdly large files: none keeps the page from going on, and the
-// picture after each (an X bitmap, drawn black) shows.
+// Cut-off, empty, corrupt and absurdly large files of every kind: none keeps the page from going on,
+// and the picture after each (an X bitmap, drawn black) shows.
 TEST_F(LibraryImagePage, BrokenFilesNeverStallThePage) {
     WritePpm(m_dir / "gradient.ppm", Gradient(64, 48));
     ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmtojpeg gradient.ppm", "good.jpg"));
@@ -321,7 +322,30 @@ TEST_F(LibraryImagePage, BrokenFilesNeverStallThePage) {
     };
     std::string corrupt = jpeg;
     for (std::size_t i = corrupt.size() / 3; i < corrupt.size() - 2; i += 7) corrupt[i] = char(0xFF);
+    ASSERT_TRUE(MakeWithHostTool(m_dir, "pnmquant 256 gradient.ppm | pamtogif", "good.gif"));
+    const std::string gif = ReadBytes(m_dir / "good.gif");
+    ASSERT_GT(gif.size(), 800u);
+    ASSERT_EQ(gif[10] & 0x87, 0x87);  // a global table of 256 colours
+    // The image descriptor after the 256-colour table: its width and height, low byte first.
+    const auto gifWithSize = [&](int width, int height) {
+        std::string bytes = gif.substr(0, 13 + 768 + 10) + std::string("\x08\x02\x00\x00\x3B", 5);
+        bytes[13 + 768 + 5] = char(width & 0xFF), bytes[13 + 768 + 6] = char(width >> 8);
+        bytes[13 + 768 + 7] = char(height & 0xFF), bytes[13 + 768 + 8] = char(height >> 8);
+        return bytes;
+    };
+    std::string gifNoise = gif;
+    for (std::size_t i = 13 + 768 + 12; i < gifNoise.size() - 2; i += 5) gifNoise[i] = char(0xFE);
+    const std::string xbmHead = "#define b_width 8\n#define b_height 2\nstatic unsigned char b_bits[] = {";
     const std::pair<const char*, std::string> files[] = {
+        {"cut.gif", gif.substr(0, gif.size() / 2)},
+        {"header.gif", gif.substr(0, 9)},
+        {"empty.gif", std::string()},
+        {"corrupt.gif", gifNoise},
+        {"huge.gif", gifWithSize(65535, 65535)},
+        {"zero.gif", gifWithSize(0, 48)},
+        {"cut.xbm", xbmHead + "0x"},
+        {"sizeless.xbm", "#define b_width 8\n"},
+        {"huge.xbm", "#define b_width 99999\n#define b_height 99999\n"},
         {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
         {"empty.jpg", std::string()},
         {"corrupt.jpg", corrupt},
@@ -504,6 +528,77 @@ TEST_F(LibraryImagePage, LeavingAPageWithTwoStalledJpegsGoesOn) {
     EXPECT_TRUE(m_web.Running());
 }
 
+// Files of 64 x 64 made by pamtogif from 2 to 256 colours (so at every code size from 2 to 8),
+// plain, interlaced and with the colour table moved to the image, each leading a page of its own:
+// it lies at (16, 4) and shows on the screen exactly the pixels that giftopnm reads.
+TEST_F(LibraryImagePage, LeadingGifLiesAt16By4WithThePixelsGiftopnmReads) {
+    constexpr int kSide = 64;
+    constexpr POINT kCorner{16, 4};
+    const struct {
+        int colours;
+        const char* flags;
+        bool local;
+    } cases[] = {
+        {2, "", false},
+        {8, "", false},
+        {16, "", false},
+        {32, "", false},
+        {64, "", false},
+        {128, "", false},
+        {256, "", false},
+        {4, "-interlace", false},
+        {256, "-interlace", false},
+        {16, "", true},
+        {256, "-interlace", true},
+    };
+    int number = 0;
+    for (const auto& gif : cases) {
+        const std::string name = std::to_string(number++) + (gif.local ? "local" : "") + gif.flags;
+        Picture source{kSide, kSide, {}};
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int c = (x * 7 + y * 13 + (x * y) % 5) % gif.colours;
+                source.rgb.push_back(std::uint32_t(c * 37 & 0xFF) << 16 | std::uint32_t(255 - c) << 8 |
+                                     std::uint32_t((c * 11 ^ 0x5A) & 0xFF));
+            }
+        WritePpm(m_dir / (name + ".ppm"), source);
+        ASSERT_TRUE(MakeWithHostTool(m_dir, "pamtogif " + std::string(gif.flags) + " " + name + ".ppm",
+                                     name + ".gif"));
+        if (gif.local) {
+            const std::string bytes = ReadBytes(m_dir / (name + ".gif"));
+            const auto moved = lktest::WithLocalTable(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            WriteBytes(m_dir / (name + ".gif"), std::string(moved.begin(), moved.end()));
+        }
+        ASSERT_TRUE(MakeWithHostTool(m_dir, "giftopnm " + name + ".gif", name + ".out.ppm"));
+        const Picture expected = ReadPpm(m_dir / (name + ".out.ppm"));
+        ASSERT_EQ(expected.width, kSide) << name;
+        const std::string html = "<BODY BGCOLOR=\"#00ff00\"><IMG SRC=\"" + name + ".gif\">";
+        if (m_web.Running()) {
+            WriteBytes(m_dir / (name + ".html"), html);
+            Navigate(m_web, "file:///" + (m_dir / (name + ".html")));
+        } else {
+            Open(html, name + ".html");
+        }
+        int wrong = -1;
+        RECT box{};
+        EXPECT_TRUE(WaitFor([&] {
+            box = PictureBox();
+            int width = 0, height = 0;
+            const auto pixels = Screen(width, height);
+            if (width < kCorner.x + kSide || height < kCorner.y + kSide) return false;
+            wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    wrong += (pixels[std::size_t((kCorner.y + y) * width + kCorner.x + x)] & 0xFFFFFF) !=
+                             expected.At(x, y);
+            return wrong == 0 && box.left == kCorner.x && box.top == kCorner.y &&
+                   box.right == kCorner.x + kSide && box.bottom == kCorner.y + kSide;
+        })) << name
+            << ": " << wrong << " pixels differ; the picture covers " << box.left << "," << box.top << " - "
+            << box.right << "," << box.bottom;
+    }
+}
+
 int ThreadsOf(DWORD process) {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;
@@ -553,7 +648,10 @@ int HandlesOf(DWORD process) {
 }
 
 // A page of 300 pictures (GIFs and JPEGs, each file its own) completes, and loading it 20 times
-// leaves the browser's threads and handles where they were after the first load.
+// leaves the browser's threads and handles where they were after the first load. Both are counted
+// on a page without pictures: while the big page is up, each of its viewers holds a thread handle
+// until it goes, and the locks of hundreds of viewers create their wait objects only when they
+// meet, so that count moves by a hundred or so from one load of the same page to the next.
 TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
     constexpr int kPictures = 300, kLoads = 20;
     // Red and blue only: nothing on the page is black but the mark at its end.
@@ -569,13 +667,20 @@ TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
                                 FALSE));
         pictures += "<IMG SRC=\"" + name + "\">";
     }
-    // Two pages that differ only in their mark, so that each load is seen to complete.
-    WriteBytes(m_dir / "mark8.xbm", kMarkXbm);
-    WriteBytes(m_dir / "mark16.xbm",
-               "#define mark_width 16\n#define mark_height 2\nstatic unsigned char mark_bits[] = "
-               "{0xff, 0xff, 0xff, 0xff};\n");
-    WriteBytes(m_dir / "a.html", "<BODY BGCOLOR=\"#00ff00\">" + pictures + "<IMG SRC=\"mark8.xbm\">");
-    WriteBytes(m_dir / "b.html", "<BODY BGCOLOR=\"#00ff00\">" + pictures + "<IMG SRC=\"mark16.xbm\">");
+    // Pages that differ only in their mark (8, 16 or 24 wide), so that each load is seen to
+    // complete; the third has no pictures.
+    const auto mark = [](int bytes) {
+        std::string bits;
+        for (int i = 0; i < 2 * bytes; ++i) bits += std::string(i ? ", " : "") + "0xff";
+        return "#define mark_width " + std::to_string(8 * bytes) +
+               "\n#define mark_height 2\nstatic unsigned char mark_bits[] = {" + bits + "};\n";
+    };
+    for (int bytes = 1; bytes <= 3; ++bytes)
+        WriteBytes(m_dir / ("mark" + std::to_string(bytes) + ".xbm"), mark(bytes));
+    const std::string body = "<BODY BGCOLOR=\"#00ff00\">";
+    WriteBytes(m_dir / "a.html", body + pictures + "<IMG SRC=\"mark1.xbm\">");
+    WriteBytes(m_dir / "b.html", body + pictures + "<IMG SRC=\"mark2.xbm\">");
+    WriteBytes(m_dir / "none.html", body + "<IMG SRC=\"mark3.xbm\">");
     ASSERT_TRUE(m_web.Start("\"" + (m_dir / "a.html") + "\""));
     ASSERT_TRUE(m_web.MainWindow());
     m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
@@ -589,30 +694,33 @@ TEST_F(LibraryImagePage, ThreeHundredPicturesTwentyTimesLeaveCountsLevel) {
             },
             kLongWaitMs);
     };
+    const auto open = [&](const char* page) { Navigate(m_web, "file:///" + (m_dir / page)); };
     ASSERT_TRUE(loaded(16));
+    open("none.html");
+    ASSERT_TRUE(loaded(48));
     const DWORD id = m_web.ProcessId();
-    // The threads of the first load end; what is left is the browser's own.
-    int threads = 0;
+    // The threads and handles of the first load are gone; what is left is the browser's own.
+    int threads = 0, handles = 0;
     WaitFor([&] {
-        const int before = ThreadsOf(id);
+        const int before = ThreadsOf(id), handlesBefore = HandlesOf(id);
         ::Sleep(200);
         threads = ThreadsOf(id);
-        return threads == before;
+        handles = HandlesOf(id);
+        return threads == before && handles == handlesBefore;
     });
-    const int handles = HandlesOf(id);
     ASSERT_GT(threads, 0);
     ASSERT_GT(handles, 0);
     for (int load = 1; load < kLoads; ++load) {
-        Navigate(m_web, "file:///" + (m_dir / (load % 2 ? "b.html" : "a.html")));
+        open(load % 2 ? "b.html" : "a.html");
         ASSERT_TRUE(loaded(load % 2 ? 32 : 16)) << "load " << load;
     }
-    // A leak of one thread or handle per picture would be thousands by now.
-    EXPECT_TRUE(WaitFor([&] { return ThreadsOf(id) <= threads + 2; }, kLongWaitMs))
+    open("none.html");
+    ASSERT_TRUE(loaded(48));
+    // A few for what the system sets up once; a leak of one per load would be 19 by now.
+    constexpr int kWarmUpThreads = 2, kWarmUpHandles = 6;
+    EXPECT_TRUE(WaitFor([&] { return ThreadsOf(id) <= threads + kWarmUpThreads; }, kLongWaitMs))
         << ThreadsOf(id) << " > " << threads;
-    // The bound allows the page's own bookkeeping a few handles per load (about 5 were seen on a
-    // busy machine); a picture's handles are 300 per load.
-    constexpr int kHandlesPerLoad = 10;
-    EXPECT_TRUE(WaitFor([&] { return HandlesOf(id) <= handles + kLoads * kHandlesPerLoad; }, kLongWaitMs))
+    EXPECT_TRUE(WaitFor([&] { return HandlesOf(id) <= handles + kWarmUpHandles; }, kLongWaitMs))
         << HandlesOf(id) << " > " << handles;
 }
 

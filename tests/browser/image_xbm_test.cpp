@@ -72,6 +72,10 @@ TEST(XbmParser, SizesAndStops) {
         {"negative height is a failed image", "#define a_width 2\n#define a_height -1\n", false, 2, -1, ""},
         {"side above 32767 is a failed image", "#define a_width 40000\n#define a_height 1\n", false, 40000, 1,
          ""},
+        {"a size defined again after the picture was made is ignored",
+         "#define a_width 1\n#define a_height 1\n#define b_width 4\n#define b_height 3\n"
+         "static char a[]={1,1,1};",
+         true, 1, 1, "#\n"},
         {"extra bytes past the picture do nothing",
          "#define a_width 1\n#define a_height 1\nstatic char a[]={1,1,1};", true, 1, 1, "#\n"},
     };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -25,33 +26,6 @@ constexpr int kTimeoutMs = 30000;
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-int FreePort() {
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 // Every file of the disk cache's folder, joined: what the cache holds.
@@ -72,34 +46,23 @@ std::string CacheContents() {
 
 class Servers {
 public:
-    Servers() : m_http(FreePort()), m_proxy(FreePort()) {
-        std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/web_servers.py " +
-                              UnixPath(m_dir.Path()) + " " + std::to_string(m_http) + " " +
-                              std::to_string(m_proxy);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            m_ready = WaitFor(
-                [&] { return GetFileAttributesA((m_dir / "ready").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                kTimeoutMs);
-        }
-    }
+    Servers()
+        : m_http(lktest::FreeLoopbackPort()),
+          m_proxy(lktest::FreeLoopbackPort()),
+          m_peer("web_servers.py", std::to_string(m_http) + " " + std::to_string(m_proxy)),
+          m_ready(m_peer.WaitForFile("ready", kTimeoutMs)) {}
     bool Ready() const { return m_ready; }
     std::string Url(const std::string& host, const std::string& path) const {
         return "http://" + host + ":" + std::to_string(m_http) + path;
     }
     int ProxyPort() const { return m_proxy; }
-    std::string AccessLog() const { return ReadText(m_dir / "access.log"); }
-    std::string ProxyLog() const { return ReadText(m_dir / "proxy.log"); }
+    std::string AccessLog() const { return ReadText(m_peer.Dir() / "access.log"); }
+    std::string ProxyLog() const { return ReadText(m_peer.Dir() / "proxy.log"); }
 
 private:
-    lktest::TempDir m_dir;
     int m_http, m_proxy;
-    bool m_ready = false;
+    lktest::PythonPeer m_peer;
+    bool m_ready;
 };
 
 class RealServers : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "cnct_record.h"
 #include "cnct_test_script.h"
 #include "dialog_watcher.h"
+#include "fax_manager_process.h"
 #include "lk_cnct.h"
 #include "lk_com.h"
 #include "lk_server_host.h"
@@ -994,36 +995,7 @@ TEST_F(Bump, RetryAfterABumpIsMadeOnce) {
 
 namespace {
 
-// The stand-in fax manager of the comm-port tests, in a process of its own.
-class FaxManager {
-public:
-    FaxManager(const std::string& status, const std::string& after) {
-        m_title = "cnct fax manager " + std::to_string(GetCurrentProcessId());
-        std::string line = "\"" + std::string(LK_PEER_DIR) + "\\fax_manager.exe\" \"" + status + "\" \"" +
-                           after + "\" \"" + m_title + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            return;
-        CloseHandle(m_info.hThread);
-        for (int i = 0; i < 400 && !m_window; ++i) {
-            m_window = FindWindowA("STATIC", m_title.c_str());
-            if (!m_window) Sleep(25);
-        }
-    }
-    ~FaxManager() {
-        if (!m_info.hProcess) return;
-        if (m_window) PostMessageA(m_window, WM_USER, 0, 0);
-        if (WaitForSingleObject(m_info.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_info.hProcess, 1);
-        CloseHandle(m_info.hProcess);
-    }
-    bool Ready() const { return m_window != nullptr; }
-
-private:
-    std::string m_title;
-    PROCESS_INFORMATION m_info{};
-    HWND m_window = nullptr;
-};
+using FaxManager = lktest::FaxManagerProcess;
 
 TEST_F(Bump, FaxManagerThatLetsGoGetsOneRetry) {
     FaxManager fax("ACTIVE", "IDLE");

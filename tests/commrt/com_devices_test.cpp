@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../support/scripted_device.h"
+#include "../support/socat_lines.h"
 #include "../support/temp_dir.h"
 #include "lk_com.h"
 #include "lk_com_requests.h"
@@ -43,29 +44,7 @@ bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
     return true;
 }
 
-// A program started for the test; Unix programs (socat) end by their own idle timeout.
-class Child {
-public:
-    explicit Child(const std::string& command) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string line = command;
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            CloseHandle(m_info.hThread);
-    }
-    ~Child() {
-        if (!m_info.hProcess) return;
-        TerminateProcess(m_info.hProcess, 1);
-        WaitForSingleObject(m_info.hProcess, 5000);
-        CloseHandle(m_info.hProcess);
-    }
-    bool Started() const { return m_info.hProcess != nullptr; }
-
-private:
-    PROCESS_INFORMATION m_info{};
-};
-
-constexpr char kSocat[] = "Z:\\usr\\bin\\socat -T 20 ";
+constexpr int kSocatIdleSeconds = 20;
 
 // Every byte value, in an order that is not periodic within a send buffer.
 std::string Pattern(size_t size, unsigned seed) {
@@ -112,60 +91,19 @@ bool Exchange(COM_HANDLE com, const std::string& out, size_t expected_in, std::s
 // ---------------------------------------------------------------------------------------------
 // The far end of a pseudo-terminal pair.
 
-class PtyPair {
+class PtyPair : public lktest::PtyPair {
 public:
-    PtyPair() {
-        // Tests run side by side, each in a Wine of its own whose process ids repeat.
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const std::string base =
-            "/tmp/lkcom" + std::to_string(now.QuadPart) + "_" + std::to_string(s_count++);
-        m_near = base + "a";
-        m_far = base + "b";
-        m_socat = std::make_unique<Child>(std::string(kSocat) + "pty,raw,echo=0,link=" + m_near +
-                                          " pty,raw,echo=0,link=" + m_far);
-        WaitUntil([&] {
-            return GetFileAttributesA(Windows(m_near).c_str()) != INVALID_FILE_ATTRIBUTES &&
-                   GetFileAttributesA(Windows(m_far).c_str()) != INVALID_FILE_ATTRIBUTES;
-        });
-    }
+    PtyPair() : lktest::PtyPair("lkcom", kSocatIdleSeconds) {}
     ~PtyPair() {
         if (m_far_handle != INVALID_HANDLE_VALUE) CloseHandle(m_far_handle);
     }
-    // The port name of the near end, for the serial device.
-    std::string NearPort() const { return Windows(m_near); }
-    std::string FarPort() const { return Windows(m_far); }
     HANDLE OpenFar() {
         m_far_handle = Open(FarPort());
         return m_far_handle;
     }
-    static HANDLE Open(const std::string& port) {
-        HANDLE h = CreateFileA(("\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return h;
-        DCB dcb{};
-        dcb.DCBlength = sizeof dcb;
-        GetCommState(h, &dcb);
-        dcb.fBinary = TRUE;
-        dcb.fOutX = dcb.fInX = FALSE;
-        dcb.ByteSize = 8;
-        dcb.Parity = NOPARITY;
-        SetCommState(h, &dcb);
-        COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 200, 0, 0};
-        SetCommTimeouts(h, &timeouts);
-        return h;
-    }
+    static HANDLE Open(const std::string& port) { return OpenPort(port, {MAXDWORD, MAXDWORD, 200, 0, 0}); }
 
 private:
-    static std::string Windows(const std::string& unix_path) {
-        std::string path = "Z:" + unix_path;
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        return path;
-    }
-    static inline int s_count = 0;
-    std::string m_near, m_far;
-    std::unique_ptr<Child> m_socat;
     HANDLE m_far_handle = INVALID_HANDLE_VALUE;
 };
 
@@ -400,24 +338,7 @@ public:
     ~Winsock() { WSACleanup(); }
 };
 
-SOCKET Listen(uint16_t* port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(s, 1);
-    int length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    *port = ntohs(a.sin_port);
-    return s;
-}
-
-uint16_t FreePort() {
-    uint16_t port = 0;
-    closesocket(Listen(&port));
-    return port;
-}
+using lktest::ListenOnLoopback;
 
 std::string Query(COM_HANDLE com, const char* command) {
     char answer[16] = {};
@@ -447,11 +368,9 @@ protected:
     // Connects through a socat relay to a listener of the test; the test's end of it.
     SOCKET ConnectThroughSocat() {
         uint16_t far_port = 0;
-        m_listener = Listen(&far_port);
-        const uint16_t relay = FreePort();
-        m_socat =
-            std::make_unique<Child>(std::string(kSocat) + "TCP-LISTEN:" + std::to_string(relay) +
-                                    ",bind=127.0.0.1,reuseaddr TCP:127.0.0.1:" + std::to_string(far_port));
+        m_listener = ListenOnLoopback(&far_port);
+        const uint16_t relay = lktest::FreeLoopbackPort();
+        m_socat = lktest::StartTcpRelay(relay, far_port, kSocatIdleSeconds);
         const std::string target = "127.0.0.1:" + std::to_string(relay);
         bool up = WaitUntil(
             [&] {
@@ -474,7 +393,7 @@ protected:
     Winsock m_winsock;
     ComSession m_s;
     SOCKET m_listener = INVALID_SOCKET;
-    std::unique_ptr<Child> m_socat;
+    std::unique_ptr<lktest::ChildProcess> m_socat;
 };
 
 TEST_F(NetDevice, EveryByteCrossesTcpBothWays) {
@@ -550,7 +469,7 @@ TEST_F(NetDevice, DoublesSentIacUnlessTold) {
 }
 
 TEST_F(NetDevice, AnswersACaller) {
-    const uint16_t port = FreePort();
+    const uint16_t port = lktest::FreeLoopbackPort();
     char where[80] = {};
     const std::string text = "127.0.0.1:" + std::to_string(port);
     std::memcpy(where, text.data(), text.size());
@@ -603,7 +522,7 @@ TEST_F(NetDevice, ConnectsToABracketedIpv6Address) {
 TEST_F(NetDevice, HangingUpAPendingAttemptClosesNoOtherSocket) {
     // A listener whose queue is full: a further connect to it stays pending.
     uint16_t jammed_port = 0;
-    SOCKET jammed = Listen(&jammed_port);
+    SOCKET jammed = ListenOnLoopback(&jammed_port);
     SOCKET queued = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -630,7 +549,7 @@ TEST_F(NetDevice, HangingUpAPendingAttemptClosesNoOtherSocket) {
             if (closesocket(s) != 0) ++lost;
         }
     });
-    const uint16_t answer_port = FreePort();
+    const uint16_t answer_port = lktest::FreeLoopbackPort();
     constexpr int kAttempts = 60;
     for (int i = 0; i < kAttempts; ++i) {
         char text[80] = {};
@@ -682,7 +601,7 @@ void Put(void* block, size_t at, uint32_t v) {
 
 TEST(SplitPort, ClientDrivesThePortInTheServerProcess) {
     const std::string title = "com server " + std::to_string(GetCurrentProcessId());
-    Child server("\"" + lktest::PeerPath("port_server.exe") + "\" \"" + title + "\"");
+    lktest::ChildProcess server("\"" + lktest::PeerPath("port_server.exe") + "\" \"" + title + "\"");
     HWND server_window = WaitForServer(title.c_str());
     ASSERT_NE(server_window, nullptr);
     PtyPair pty;

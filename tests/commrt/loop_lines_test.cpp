@@ -15,6 +15,7 @@
 
 #include "lk_server_host.h"
 #include "loop_host.h"
+#include "socat_lines.h"
 #include "temp_dir.h"
 
 namespace {
@@ -36,28 +37,7 @@ bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
     return true;
 }
 
-// A program started for the test; socat ends by its own idle timeout as well.
-class Child {
-public:
-    explicit Child(const std::string& command) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string line = command;
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            CloseHandle(m_info.hThread);
-    }
-    ~Child() {
-        if (!m_info.hProcess) return;
-        TerminateProcess(m_info.hProcess, 1);
-        WaitForSingleObject(m_info.hProcess, 5000);
-        CloseHandle(m_info.hProcess);
-    }
-
-private:
-    PROCESS_INFORMATION m_info{};
-};
-
-constexpr char kSocat[] = "Z:\\usr\\bin\\socat -T 30 ";
+constexpr int kSocatIdleSeconds = 30;
 
 // A far end: bytes written to it arrive at the loop's port, and what the port sends is read here.
 class FarEnd {
@@ -70,37 +50,15 @@ public:
 // A pseudo-terminal pair; the loop's port is the near end.
 class Pty : public FarEnd {
 public:
-    Pty() {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const std::string base = "/tmp/lkloop" + std::to_string(now.QuadPart);
-        m_near = base + "a";
-        m_far = base + "b";
-        m_socat = std::make_unique<Child>(std::string(kSocat) + "pty,raw,echo=0,link=" + m_near +
-                                          " pty,raw,echo=0,link=" + m_far);
-        WaitUntil([&] {
-            return GetFileAttributesA(Windows(m_near).c_str()) != INVALID_FILE_ATTRIBUTES &&
-                   GetFileAttributesA(Windows(m_far).c_str()) != INVALID_FILE_ATTRIBUTES;
-        });
-        m_handle = CreateFileA(("\\\\.\\" + Windows(m_far)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (m_handle == INVALID_HANDLE_VALUE) return;
-        DCB dcb{};
-        dcb.DCBlength = sizeof dcb;
-        GetCommState(m_handle, &dcb);
-        dcb.fBinary = TRUE;
-        dcb.fOutX = dcb.fInX = FALSE;
-        dcb.ByteSize = 8;
-        dcb.Parity = NOPARITY;
-        SetCommState(m_handle, &dcb);
-        COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};  // reads return at once
-        SetCommTimeouts(m_handle, &timeouts);
+    Pty() : m_pair("lkloop", kSocatIdleSeconds) {
+        m_handle =
+            lktest::PtyPair::OpenPort(m_pair.FarPort(), {MAXDWORD, 0, 0, 0, 0});  // reads return at once
     }
     ~Pty() override {
         if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
     }
     bool Open() const { return m_handle != INVALID_HANDLE_VALUE; }
-    std::string NearPort() const { return Windows(m_near); }
+    std::string NearPort() const { return m_pair.NearPort(); }
     void Write(const std::string& bytes) override {
         DWORD put = 0;
         WriteFile(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
@@ -113,14 +71,7 @@ public:
     }
 
 private:
-    static std::string Windows(const std::string& unix_path) {
-        std::string path = "Z:" + unix_path;
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        return path;
-    }
-    std::string m_near, m_far;
-    std::unique_ptr<Child> m_socat;
+    lktest::PtyPair m_pair;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
@@ -130,13 +81,9 @@ public:
     Tcp() {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = Listen(&m_far_port);
-        uint16_t relay = 0;
-        closesocket(Listen(&relay));
-        m_relay = relay;
-        m_socat =
-            std::make_unique<Child>(std::string(kSocat) + "TCP-LISTEN:" + std::to_string(relay) +
-                                    ",bind=127.0.0.1,reuseaddr TCP:127.0.0.1:" + std::to_string(m_far_port));
+        m_listener = lktest::ListenOnLoopback(&m_far_port);
+        m_relay = lktest::FreeLoopbackPort();
+        m_socat = lktest::StartTcpRelay(m_relay, m_far_port, kSocatIdleSeconds);
     }
     ~Tcp() override {
         if (m_far != INVALID_SOCKET) closesocket(m_far);
@@ -171,21 +118,9 @@ public:
     }
 
 private:
-    static SOCKET Listen(uint16_t* port) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(s, 1);
-        int length = sizeof a;
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-        *port = ntohs(a.sin_port);
-        return s;
-    }
     SOCKET m_listener = INVALID_SOCKET, m_far = INVALID_SOCKET;
     uint16_t m_far_port = 0, m_relay = 0;
-    std::unique_ptr<Child> m_socat;
+    std::unique_ptr<lktest::ChildProcess> m_socat;
 };
 
 enum class Line { Pty, Tcp };
@@ -209,8 +144,8 @@ protected:
         if (setup.split == Split::PortServer) {
             m_host = std::make_unique<LoopHost>(false);
             const std::string title = "loop server " + std::to_string(GetCurrentProcessId());
-            m_server = std::make_unique<Child>("\"" + std::string(LK_PEER_DIR) + "\\port_server.exe\" \"" +
-                                               title + "\"");
+            m_server = std::make_unique<lktest::ChildProcess>("\"" + std::string(LK_PEER_DIR) +
+                                                              "\\port_server.exe\" \"" + title + "\"");
             HWND window = nullptr;
             ASSERT_TRUE(
                 WaitUntil([&] { return (window = FindWindowA("LkPortServer", title.c_str())) != nullptr; }));
@@ -281,7 +216,7 @@ protected:
     }
 
     std::unique_ptr<LoopHost> m_host;
-    std::unique_ptr<Child> m_server;
+    std::unique_ptr<lktest::ChildProcess> m_server;
     SERVER_LINK m_link{};
     std::unique_ptr<Pty> m_pty;
     std::unique_ptr<Tcp> m_tcp;

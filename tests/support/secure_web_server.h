@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 
 namespace lktest {
@@ -21,60 +22,17 @@ inline std::string ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The host's path of a path in the prefix, for programs that run outside Wine.
-inline std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-inline int FreeLoopbackPort() {
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
 class SecureServer {
 public:
     static constexpr int kTimeoutMs = 30000;
 
-    SecureServer(const std::string& script, const std::string& mode) : m_port(FreeLoopbackPort()) {
-        std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/" + script + " " +
-                              UnixPath(m_dir.Path()) + " " + std::to_string(m_port) +
-                              (mode.empty() ? "" : " " + mode);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process);
-        if (m_started) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
+    SecureServer(const std::string& script, const std::string& mode)
+        : m_port(FreeLoopbackPort()),
+          m_peer(script, std::to_string(m_port) + (mode.empty() ? "" : " " + mode)) {}
     // Trusts the server's root for this user, once the server has made it.
     bool TrustRoot() {
-        const std::string path = m_dir / "root.der";
-        if (!m_started ||
-            !WaitFor([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, kTimeoutMs))
-            return false;
-        Sleep(200);  // the file is written in one go; let it close
-        const std::string der = ReadWholeFile(path);
+        if (!m_peer.WaitForFile("root.der", kTimeoutMs)) return false;
+        const std::string der = ReadWholeFile(m_peer.Dir() / "root.der");
         HCERTSTORE store =
             CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "Root");
         if (!store) return false;
@@ -84,16 +42,15 @@ public:
         CertCloseStore(store, 0);
         return added;
     }
-    std::string Requests() const { return ReadWholeFile(m_dir / "requests.txt"); }
+    std::string Requests() const { return ReadWholeFile(m_peer.Dir() / "requests.txt"); }
     int Port() const { return m_port; }
     std::string Url(const std::string& path) const {
         return "https://localhost:" + std::to_string(m_port) + path;
     }
 
 private:
-    TempDir m_dir;
     int m_port;
-    bool m_started = false;
+    PythonPeer m_peer;
 };
 
 }  // namespace lktest

@@ -81,6 +81,7 @@ TEST(Url, RejectsPortsOutsideTheirRange) {
 TEST(Url, ResolvesRelativeTextsAgainstTheBase) {
     const CUrl base("http://h/a/b.html?x/y");
     const CUrl secure("https://s/a/b.html");
+    const CUrl backslashed("https://s/a\\b/c");
     const struct {
         const CUrl* base;
         const char* input;
@@ -100,6 +101,8 @@ TEST(Url, ResolvesRelativeTextsAgainstTheBase) {
         {&secure, "//other/z", {"https://other:443/z", "https", "other", 443, "/z", nullptr}},
         {&secure, "c", {"https://s:443/a/c", "https", "s", 443, "/a/c", nullptr}},
         {&base, "http://k/p", {"http://k/p", "http", "k", 80, "/p", nullptr}},
+        // A file reference takes the host and directory of a web base, without its backslashes.
+        {&backslashed, "file:q", {"file://s:443/a/b/q", "file", "s", 443, "/a/b/q", nullptr}},
     };
     for (const auto& c : cases) ExpectUrl(CUrl(c.base, c.input), c.expected, c.input);
 }
@@ -107,8 +110,10 @@ TEST(Url, ResolvesRelativeTextsAgainstTheBase) {
 TEST(Url, RelativeTextNeedsAValidBaseWithADirectory) {
     const CUrl invalid("http://h:70000/");
     const CUrl opaque("mailto:x@y");
+    const CUrl backslashedHost("https://a\\b/c");
     EXPECT_FALSE(CUrl(&invalid, "a").IsValid());
     EXPECT_FALSE(CUrl(&opaque, "a").IsValid());
+    EXPECT_FALSE(CUrl(&backslashedHost, "file:q").IsValid()) << "its host cannot be written as a file URL";
 }
 
 TEST(Url, RemovesDotSegmentsBeforeTheQuery) {

@@ -18,6 +18,7 @@ class FakeHost final : public HtmlLayoutHost {
 public:
     std::map<int, HtmlBox> imageSizes;
     std::vector<std::string> openedImages;
+    std::vector<std::string> backgrounds;
     int controlsOpened = 0;
     std::vector<int> controlForms;
     HtmlControlBox controlBox{100, 20, 104};
@@ -26,6 +27,7 @@ public:
         openedImages.push_back(url);
         return ImageSize(index);
     }
+    void OnBackground(const std::string& url) override { backgrounds.push_back(url); }
     std::optional<HtmlBox> ImageSize(int index) override {
         const auto it = imageSizes.find(index);
         if (it == imageSizes.end()) return std::nullopt;
@@ -111,6 +113,13 @@ TEST(Layout, AlignsLinesBetweenTheMargins) {
         {"<p align=right>ab", 608},    // ends at 640 - 16
         {"<p align=center>ab", 312},
         {"<p>ab", kIndent},
+        {"ab<h2 align=center>c</h2>", kIndent},  // the heading's alignment is its own
+        {"<center>x</center>ab<h2 align=right>c</h2>", kIndent},
+        // Beside floats, between the margins they leave: 116 + (508 - 16) / 2, 624 - 100 - 16.
+        {"<img src=f width=100 height=50 align=left><center>ab</center>", 362},
+        {"<img src=f width=100 height=50 align=left><p align=right>ab", 608},
+        {"<img src=f width=100 height=50 align=right><p align=right>ab", 508},
+        {"<center>ab<img src=f width=100 height=50 align=right></center>", 312},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
@@ -150,6 +159,29 @@ TEST(Layout, SetsStyleBitsFromTheOpenTags) {
     EXPECT_EQ(laid.Find("c").flags & item_flag::kFontBits, item_flag::kFixed);
     EXPECT_EQ(laid.Find("d").flags & item_flag::kFontBits, item_flag::kUnderline | item_flag::kStrike);
     EXPECT_EQ(laid.Find("e").flags & item_flag::kFontBits, 0u);
+}
+
+TEST(Layout, GivesEachFontTagItsStyle) {
+    const struct {
+        const char* tag;
+        std::uint32_t bits;
+    } cases[] = {
+        {"strong", item_flag::kBold},    {"h1", item_flag::kBold},    {"h6", item_flag::kBold},
+        {"em", item_flag::kItalic},      {"var", item_flag::kItalic}, {"cite", item_flag::kItalic},
+        {"address", item_flag::kItalic}, {"code", item_flag::kFixed}, {"samp", item_flag::kFixed},
+        {"kbd", item_flag::kFixed},      {"pre", item_flag::kFixed},  {"xmp", item_flag::kFixed},
+        {"listing", item_flag::kFixed},  {"blockquote", 0},           {"plaintext", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<") + c.tag + ">w";
+        Laid laid(page);
+        EXPECT_EQ(laid.Find("w").flags & item_flag::kFontBits, c.bits) << c.tag;
+        // The end tag takes the style off again.
+        Laid closed(page + "</" + c.tag + ">v");
+        if (std::string_view(c.tag) != "plaintext") {
+            EXPECT_EQ(closed.Find("v").flags & item_flag::kFontBits, 0u) << c.tag;
+        }
+    }
 }
 
 TEST(Layout, TurnsEntitiesIntoCharacterItemsAndWhiteSpaceIntoFlags) {
@@ -200,6 +232,24 @@ TEST(Layout, IndentsListsByOneStepPerLevel) {
     EXPECT_EQ(laid.Find("c").x, kIndent);
 }
 
+TEST(Layout, IndentsMenusDirectoriesAndDefinitions) {
+    const struct {
+        const char* page;
+        const char* word;
+        int x;
+    } cases[] = {
+        {"<menu><li>m</menu>", "m", 2 * kIndent}, {"<dir><li>d</dir>", "d", 2 * kIndent},
+        {"<dl><dt>t<dd>d</dl>", "t", kIndent},    {"<dl><dt>t<dd>d</dl>", "d", kIndent + 30},
+        {"<dl><dt>t<dd>d</dl>e", "e", kIndent},
+    };
+    for (const auto& c : cases) {
+        Laid laid(c.page);
+        EXPECT_EQ(laid.Find(c.word).x, c.x) << c.page << " " << c.word;
+    }
+    Laid menu("<menu><li>m</menu>");
+    EXPECT_EQ(menu.Item(0).kind, ItemKind::Bullet);
+}
+
 TEST(Layout, NumbersOrderedListsFromStart) {
     const struct {
         const char* page;
@@ -244,11 +294,15 @@ TEST(Layout, DrawsRulesByWidthAndAlignment) {
         const char* page;
         int x, width;
         bool shaded;
+        int thickness;
     } cases[] = {
-        {"<hr>", kIndent, 608, true},
-        {"<hr width=50%>", 168, 304, true},
-        {"<hr width=100 align=left noshade>", kIndent, 100, false},
-        {"<hr width=100 align=right>", 640 - kIndent - 100, 100, true},
+        {"<hr>", kIndent, 608, true, 0},
+        {"<hr width=50% size=6>", 168, 304, true, 6},
+        {"<hr width=100 align=left noshade size=3>", kIndent, 100, false, 3},
+        {"<hr width=100 align=right>", 640 - kIndent - 100, 100, true, 0},
+        // Centred and right-aligned lines leave a rule where its own ALIGN put it.
+        {"<center><hr width=50%></center>", 168, 304, true, 0},
+        {"<p align=right><hr width=100 align=left>", kIndent, 100, true, 0},
     };
     for (const auto& c : cases) {
         Laid laid(c.page);
@@ -258,16 +312,37 @@ TEST(Layout, DrawsRulesByWidthAndAlignment) {
         EXPECT_EQ(rule.x, c.x) << c.page;
         EXPECT_EQ(rule.length, c.width) << c.page;
         EXPECT_EQ((rule.flags & item_flag::kFixed) != 0, c.shaded) << c.page;
+        EXPECT_EQ(rule.index, c.thickness) << c.page;
     }
+    // What follows a thick rule starts below it.
+    Laid thick("<hr size=40>x");
+    EXPECT_GE(thick.Find("x").y, thick.Item(0).y + 40);
 }
 
 TEST(Layout, StacksTableCellsAsParagraphs) {
     Laid laid("<table><tr><td>a<td>b</table>");
     EXPECT_EQ(laid.Find("a").x, kIndent);
     EXPECT_EQ(laid.Find("b").x, kIndent);
-    // The break after the first paragraph space is a line break: breaks do not pile up.
-    EXPECT_EQ(laid.Find("b").y, laid.Find("a").y + FixedMetrics::kHeight);
+    // Each cell starts a paragraph of its own, one line and one paragraph space further down.
+    EXPECT_EQ(laid.Find("b").y, laid.Find("a").y + FixedMetrics::kHeight + kIndent);
+    // The TD right after the TR's paragraph space adds no second one: breaks do not pile up.
     EXPECT_EQ(laid.Find("a").y, 4 + kIndent);
+}
+
+// A one-line paragraph is as much a paragraph as a longer one: the block after it is set off
+// by a paragraph space either way.
+TEST(Layout, SetsBlocksOffFromAParagraphOfOneLine) {
+    const char* blocks[] = {"<h2>", "<ul><li>", "<pre>", "<blockquote>", "<dl>"};
+    for (const char* block : blocks) {
+        const std::string page = std::string("<p>one line") + block + "next";
+        Laid shortOne(page);
+        Laid longOne(page, Width(88));  // the same paragraph over two lines: "one" and "line"
+        EXPECT_EQ(shortOne.Find("next").y - shortOne.Find("one line").y,
+                  longOne.Find("next").y - longOne.Find("line").y)
+            << block;
+        EXPECT_GE(shortOne.Find("next").y, shortOne.Find("one line").y + FixedMetrics::kHeight + kIndent)
+            << block;
+    }
 }
 
 TEST(Layout, LetsTextRunBesideALeftFloatUntilBrClearsIt) {
@@ -278,6 +353,48 @@ TEST(Layout, LetsTextRunBesideALeftFloatUntilBrClearsIt) {
     EXPECT_EQ(laid.Find("beside").x, kIndent + 100);
     EXPECT_EQ(laid.Find("below").x, kIndent);
     EXPECT_GE(laid.Find("below").y, 54);  // below the image's bottom
+}
+
+TEST(Layout, PlacesFloatsThatOpenALineSideBySide) {
+    Laid laid(
+        "<img src=a width=100 height=50 align=left><img src=b width=60 height=50 align=left>"
+        "<img src=c width=80 height=40 align=right>between");
+    const auto& images = laid.layout.Images();
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].x, kIndent);
+    EXPECT_EQ(images[1].x, kIndent + 100);
+    EXPECT_EQ(images[2].x, 640 - kIndent - 80);
+    for (const auto& image : images) EXPECT_EQ(image.y, 4);
+    EXPECT_EQ(laid.Find("between").x, kIndent + 160);
+    EXPECT_EQ(laid.Find("between").y, 4);
+}
+
+TEST(Layout, ClearsTheSidesThatBrNames) {
+    const std::string floats =
+        "<img src=a width=100 height=50 align=left><img src=b width=100 height=80 align=right>x";
+    const struct {
+        const char* br;
+        int below;  // the lowest top the next line may have
+        int x;
+    } cases[] = {
+        {"<br clear=left>", 54, kIndent},  // beside the right float still, not its left
+        {"<br clear=right>", 84, kIndent}, {"<br clear=all>", 84, kIndent},
+        {"<br clear>", 84, kIndent},       {"<br>", 20, kIndent + 100},  // the next line, beside both floats
+    };
+    for (const auto& c : cases) {
+        Laid laid(floats + c.br + "next");
+        EXPECT_GE(laid.Find("next").y, c.below) << c.br;
+        EXPECT_LT(laid.Find("next").y, c.below + FixedMetrics::kHeight) << c.br;
+        EXPECT_EQ(laid.Find("next").x, c.x) << c.br;
+    }
+}
+
+TEST(Layout, ClearsPastAFloatWithoutRisingIntoItsOwnLine) {
+    Laid laid("<img src=a width=100 height=20 align=left><font size=7>BIG</font><br clear=left>below");
+    const auto& big = laid.Find("BIG");
+    EXPECT_EQ(big.x, kIndent + 100);
+    EXPECT_GE(laid.Find("below").y, big.y + big.height);  // the big type reaches below the float
+    EXPECT_EQ(laid.Find("below").x, kIndent);
 }
 
 TEST(Layout, SitsInlineImagesOnTheBaseline) {
@@ -307,14 +424,18 @@ TEST(Layout, WaitsForAnImageSizeBeforeLayingOutWhatFollows) {
 }
 
 TEST(Layout, SkipsFileImagesOnPagesFromTheNetwork) {
-    const std::string page = "<body background=file:///etc/passwd><img src=FILE:c:/x width=1 height=1>";
+    const std::string page =
+        "<body background=file:///etc/passwd><img src=FILE:c:/x width=1 height=1>"
+        "<form><input type=image src=File://server/share/b.gif width=2 height=2></form>";
     Laid network(page);
     EXPECT_TRUE(network.host.openedImages.empty());
+    EXPECT_TRUE(network.host.backgrounds.empty());
     EXPECT_TRUE(network.layout.Images().empty());
     HtmlLayoutSettings local;
     local.pageIsFileUrl = true;
     Laid file(page, local);
-    EXPECT_EQ(file.host.openedImages, std::vector<std::string>{"FILE:c:/x"});
+    EXPECT_EQ(file.host.openedImages, (std::vector<std::string>{"FILE:c:/x", "File://server/share/b.gif"}));
+    EXPECT_EQ(file.host.backgrounds, std::vector<std::string>{"file:///etc/passwd"});
 }
 
 TEST(Layout, ShowsNothingForImagesWhenInlineImagesAreOff) {

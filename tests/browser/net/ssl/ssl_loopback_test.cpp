@@ -1,6 +1,7 @@
 // The SSL client over a real loopback socket against a real SSL 2.0 server of another
 // implementation (tests/peers/ssl2_server.py), with the Windows services: BCrypt, Crypt32 and a
 // root that the server made and the test installs in its own root store.
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -16,6 +17,7 @@
 #include "ssl_channel.h"
 #include "ssl_random.h"
 #include "ssl_windows.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -33,65 +35,23 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-std::uint16_t FreePort() {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(kLoopback);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
 // One server process for one test, in the test's own folder.
 class Ssl2Server {
 public:
-    explicit Ssl2Server(const std::string& mode) : m_port(FreePort()) {
-        const std::string script = std::string(LK_PEER_DIR) + "/ssl2_server.py";
-        std::string command = "/usr/bin/python3 " + script + " " + UnixPath(m_dir.Path()) + " " +
-                              std::to_string(m_port) + " " + mode;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process);
-        if (m_started) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
+    explicit Ssl2Server(const std::string& mode)
+        : m_port(lktest::FreeLoopbackPort()), m_peer("ssl2_server.py", std::to_string(m_port) + " " + mode) {}
 
     // The root certificate, once the server has made it.
     Bytes WaitForRoot() {
-        const auto limit = Clock::now() + kServerStartLimit;
-        while (m_started && Clock::now() < limit) {
-            if (GetFileAttributesA((m_dir / "root.der").c_str()) != INVALID_FILE_ATTRIBUTES)
-                return ReadFile(m_dir / "root.der");
-            Sleep(50);
-        }
-        return {};
+        constexpr DWORD kStartLimitMs = std::chrono::milliseconds(kServerStartLimit).count();
+        return m_peer.WaitForFile("root.der", kStartLimitMs) ? ReadFile(m_peer.Dir() / "root.der") : Bytes{};
     }
 
     // What each connection's client sent, in order.
     std::vector<Bytes> Received() const {
         std::vector<Bytes> connections;
-        std::istringstream lines(
-            std::string(std::istreambuf_iterator<char>(std::ifstream(m_dir / "received.txt").rdbuf()), {}));
+        std::istringstream lines(std::string(
+            std::istreambuf_iterator<char>(std::ifstream(m_peer.Dir() / "received.txt").rdbuf()), {}));
         std::string line;
         while (std::getline(lines, line)) {
             if (line.empty()) continue;
@@ -105,7 +65,7 @@ public:
 
     // "new" or "resumed" for each handshake of the resuming server.
     std::vector<std::string> Sessions() const {
-        std::ifstream in(m_dir / "sessions.txt");
+        std::ifstream in(m_peer.Dir() / "sessions.txt");
         std::vector<std::string> kinds;
         for (std::string line; std::getline(in, line);) kinds.push_back(line);
         return kinds;
@@ -114,9 +74,8 @@ public:
     std::uint16_t Port() const { return m_port; }
 
 private:
-    lktest::TempDir m_dir;
     std::uint16_t m_port;
-    bool m_started = false;
+    lktest::PythonPeer m_peer;
 };
 
 void InstallRoot(const Bytes& der) {
