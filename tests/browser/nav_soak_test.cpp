@@ -293,7 +293,7 @@ void ReadProcessList(DWORD id, Figures& f) {
         HANDLE process;
         HANDLE parent;
         ULONG handles;
-        ULONG session;
+        ULONG terminalId;
         ULONG_PTR key;
         SIZE_T peakVirtual, virtualSize;
         ULONG faults;
