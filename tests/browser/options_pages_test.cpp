@@ -423,6 +423,9 @@ TEST_F(TypesPage, BrowsedProgramWithBlanksIsStartedWhole) {
     const std::string program = folder + "\\probe app.exe";
     ASSERT_TRUE(
         ::CopyFileA((std::string(LK_PEER_DIR) + "\\launch_probe.exe").c_str(), program.c_str(), FALSE));
+    // The program that an unquoted launch would start instead; it records the same way.
+    ASSERT_TRUE(::CopyFileA((std::string(LK_PEER_DIR) + "\\launch_probe.exe").c_str(),
+                            (temp / "Program.exe").c_str(), FALSE));
     const std::string out = temp / "probe.txt";
     ::SetEnvironmentVariableA("LK_PROBE_OUT", out.c_str());
     BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
