@@ -256,11 +256,14 @@ void CHtmlRenderer::LayOut(HDC dc) {
     if (!g_bPrinting && g_pWebView) {
         const RECT client = ClientRect();
         const int clientHeight = client.bottom - client.top;
+        // A remembered position is taken once the page reaches below it by a window's height (or
+        // is complete): taken earlier, the scroll would stop short at the page's end so far.
+        const bool pendingReachable =
+            m_nPendingScroll >= 0 && (m_nPendingScroll + clientHeight <= height || m_pLayout->Complete());
         // The scroll bar follows a growing page a few times a second; it is set at once when
         // the page completes or a pending scroll position needs the range.
         const DWORD now = ::GetTickCount();
-        const bool due = m_nScrollHeight < 0 || m_pLayout->Complete() ||
-                         (m_nPendingScroll >= 0 && m_nPendingScroll < height) ||
+        const bool due = m_nScrollHeight < 0 || m_pLayout->Complete() || pendingReachable ||
                          now - m_dwScrollUpdate >= kScrollUpdateMs;
         if (height != m_nScrollHeight && due) {
             m_nScrollHeight = height;
@@ -270,7 +273,7 @@ void CHtmlRenderer::LayOut(HDC dc) {
             ::EnableScrollBar(g_pWebView->m_hWnd, SB_VERT,
                               height == clientHeight + 1 ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
         }
-        if (m_nPendingScroll >= 0 && m_nPendingScroll < height) {
+        if (pendingReachable) {
             ScrollTo(m_nPendingScroll);
             m_nPendingScroll = -1;
         }

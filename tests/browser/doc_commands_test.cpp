@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
@@ -139,6 +141,81 @@ TEST_F(Commands, RefreshFetchesThePageAgain) {
     m_web.PostCommand(kRefresh);
     EXPECT_TRUE(WaitFor([&] { return m_server.RequestCount() > before; }, kTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return PageShown(); }, kTimeoutMs));
+}
+
+std::string LongPage(const char* title) {
+    std::string page = std::string("<html><head><title>") + title + "</title></head><body>";
+    for (int i = 0; i < 300; ++i) page += "<p>" + std::string(title) + ", line " + std::to_string(i) + "</p>";
+    return page + "</body></html>";
+}
+
+// Refresh brings the page back where it is scrolled now. A Previous before it leaves a restore
+// position of its own; the refreshed page must not jump back there.
+TEST_F(Commands, RefreshKeepsThePageWhereItIsScrolled) {
+    LoopbackHttpServer server{[](const std::string& request) {
+        return LoopbackHttpServer::Reply("200 OK", "Content-Type: text/html\r\n",
+                                         LongPage(request.find("GET /b") == 0 ? "Long B" : "Long A"));
+    }};
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
+    ASSERT_TRUE(m_web.Start(server.Url("/a.html")));
+    HWND main = m_web.MainWindow();
+    ASSERT_TRUE(main);
+    const auto shows = [&](const char* title) {
+        return WaitFor([&] { return WindowText(main).find(title) != std::string::npos && Enabled(kPrint); },
+                       kTimeoutMs);
+    };
+    ASSERT_TRUE(shows("Long A"));
+    HWND view = ::GetDlgItem(main, 0xE900);
+    ASSERT_TRUE(view);
+    // What the view shows, once it has stopped changing.
+    const auto picture = [&] {
+        std::vector<std::uint32_t> last;
+        int width = 0, height = 0;
+        WaitFor([&] {
+            auto now = m_web.Pixels(view, width, height);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        });
+        return last;
+    };
+    const auto scroll = [&](int pages) {
+        for (int i = 0; i < pages; ++i) SendTo(view, WM_VSCROLL, SB_PAGEDOWN);
+    };
+    const auto top = picture();
+    HWND combo = m_web.FindChild("ComboBox");
+    HWND edit = combo ? m_web.FindChild("Edit", 0, combo) : nullptr;
+    ASSERT_TRUE(edit);
+    const std::string b = server.Url("/b.html");
+    SendTo(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(b.c_str()));
+    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(shows("Long B"));
+    m_web.PostCommand(kPrevious);
+    ASSERT_TRUE(shows("Long A"));
+    // Leaving a page by Next remembers where it was; Previous brings it back there.
+    scroll(2);
+    const auto twoPages = picture();
+    ASSERT_NE(twoPages, top);
+    m_web.PostCommand(kNext);
+    ASSERT_TRUE(shows("Long B"));
+    m_web.PostCommand(kPrevious);
+    ASSERT_TRUE(shows("Long A"));
+    EXPECT_TRUE(WaitFor([&] { return picture() == twoPages; }, kTimeoutMs))
+        << "Previous did not restore the position";
+    const auto restored = picture();
+    scroll(3);
+    const auto scrolled = picture();
+    ASSERT_NE(scrolled, restored);
+    const size_t before = server.RequestCount();
+    m_web.PostCommand(kRefresh);
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() > before; }, kTimeoutMs));
+    ASSERT_TRUE(shows("Long A"));
+    // The refreshed page comes in and settles where the page was scrolled.
+    int width = 0, height = 0;
+    EXPECT_TRUE(WaitFor([&] { return m_web.Pixels(view, width, height) == scrolled; }, kTimeoutMs))
+        << "the refreshed page is not where it was scrolled";
+    lktest::SaveShot("refresh_position", m_web.Pixels(main, width, height), width, height);
+    EXPECT_FALSE(picture() == restored) << "the refreshed page went back to the restore position";
 }
 
 // The Properties sheet shows the page's facts; a page without a date says so.

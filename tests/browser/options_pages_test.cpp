@@ -413,4 +413,65 @@ TEST_F(OptionsSheet, MappingWithoutProgramStartsNothing) {
     EXPECT_EQ(::GetFileAttributesA(runs[0].c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A program picked with Browse whose path has blanks is stored as picked, and started as one
+// program at launch: unquoted, "C:\...\Program Files\probe app.exe" would be read as a program
+// "C:\...\Program.exe" with arguments.
+TEST_F(TypesPage, BrowsedProgramWithBlanksIsStartedWhole) {
+    lktest::TempDir temp;
+    const std::string folder = temp / "Program Files";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string program = folder + "\\probe app.exe";
+    ASSERT_TRUE(
+        ::CopyFileA((std::string(LK_PEER_DIR) + "\\launch_probe.exe").c_str(), program.c_str(), FALSE));
+    // The program that an unquoted launch would start instead; it records the same way.
+    ASSERT_TRUE(::CopyFileA((std::string(LK_PEER_DIR) + "\\launch_probe.exe").c_str(),
+                            (temp / "Program.exe").c_str(), FALSE));
+    const std::string out = temp / "probe.txt";
+    ::SetEnvironmentVariableA("LK_PROBE_OUT", out.c_str());
+    BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
+
+    OpenTypes();
+    HWND dialog = OpenMappingDialog("Create New Mapping");
+    ASSERT_TRUE(dialog);
+    SetText(dialog, kMappingType, "Spaced");
+    SetText(dialog, kMappingMime, "application/x-spaced");
+    SetText(dialog, kMappingExtensions, ".spc");
+    BrowserProcess::PressButton(dialog, kMappingBrowse);
+    HWND browse = m_web.WaitForDialog("Browse");
+    ASSERT_TRUE(browse);
+    Shot("mapping_browse", browse);
+    // The file name field of the system's open dialog.
+    HWND name = ::GetDlgItem(browse, 1148);
+    if (!name) name = ::GetDlgItem(browse, 1152);
+    ASSERT_TRUE(name);
+    if (lktest::ClassName(name) == "ComboBox") name = ::FindWindowExA(name, nullptr, "Edit", nullptr);
+    SendTo(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(program.c_str()));
+    BrowserProcess::PressButton(browse, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(browse); }));
+    EXPECT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(dialog, kMappingCommand)) == program; }))
+        << WindowText(::GetDlgItem(dialog, kMappingCommand));
+    BrowserProcess::PressButton(dialog, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }));
+    ASSERT_TRUE(PressOkAndClose());
+    EXPECT_EQ(BrowserRegistry::GetString(kMappings, "Spaced"),
+              "9, \"" + program + "\", \"application/x-spaced\", \".spc\", 0, 0, 1");
+
+    LoopbackHttpServer server{[](const std::string&) {
+        return LoopbackHttpServer::Reply("200 OK", "Content-Type: application/x-spaced\r\n", "spaced data");
+    }};
+    const std::string url = server.Url("/file.spc");
+    HWND combo = m_web.FindChild("ComboBox");
+    HWND edit = combo ? m_web.FindChild("Edit", 0, combo) : nullptr;
+    ASSERT_TRUE(edit);
+    SendTo(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()));
+    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(WaitFor([&] { return ::GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
+    ::Sleep(200);
+    std::ifstream in(out, std::ios::binary);
+    const std::string command((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(command.rfind("\"" + program + "\" ", 0), 0u) << command;
+    EXPECT_NE(command.find("file.spc"), std::string::npos) << command;
+    ::SetEnvironmentVariableA("LK_PROBE_OUT", nullptr);
+}
+
 }  // namespace

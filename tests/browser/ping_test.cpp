@@ -5,6 +5,8 @@
 
 #include "net_test_server.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,7 @@ constexpr int kStatusLine = 1004;
 constexpr int kAverage = 1005;
 constexpr int kLast = 1007;
 constexpr int kHostField = 1031;
+constexpr int kStart = 1032;
 
 std::string ItemText(HWND dialog, int id) {
     return WindowText(::GetDlgItem(dialog, id));
@@ -241,6 +244,85 @@ TEST_F(Ping, WithoutTheEchoFunctionItSaysSoAndOpensNoDialog) {
     EXPECT_TRUE(WarningAnswers(box));
     EXPECT_EQ(m_web.FindDialog("Ping 127.0.0.1"), nullptr);
     BrowserProcess::PressButton(m_warning, IDCANCEL);
+    EXPECT_TRUE(m_web.Close());
+}
+
+int ThreadsOf(DWORD process) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == process) ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+// Ping Site from the menu: the user types a host and presses Start. A second host while pinging
+// starts over with it on the same worker, with the count and the average begun afresh; a name is
+// shown by the official name that its lookup gives.
+TEST_F(Ping, TypedHostsArePingedAndASecondOneStartsOver) {
+    // One reply of 90 ms, then 10 ms for ever: once the second host runs, an average that still
+    // counted the first host's reply would stay well above 10 ms.
+    UseScriptedIcmp("icmp_script", "r90,r10");
+    const std::string log = m_temp / "echoes.txt";
+    ::SetEnvironmentVariableA("LK_ICMP_LOG", log.c_str());
+    ASSERT_TRUE(Start(""));
+    m_web.PostCommand(57701);
+    HWND dialog = m_web.WaitForDialog("Ping Site", kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dialog, kHostField)));
+    // Start with an empty field does nothing.
+    BrowserProcess::PressButton(dialog, kStart);
+    m_web.Send(WM_NULL, 0, 0, dialog);
+    EXPECT_EQ(WindowText(dialog), "Ping Site");
+    EXPECT_EQ(CountLines(ReadText(log)), 0u);
+
+    m_web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("127.0.0.1"), ::GetDlgItem(dialog, kHostField));
+    BrowserProcess::PressButton(dialog, kStart);
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, kLast) == "90 ms"; }, kTimeoutMs))
+        << ItemText(dialog, kLast);
+    EXPECT_EQ(WindowText(dialog), "Ping 127.0.0.1");
+    EXPECT_EQ(ItemText(dialog, kStatusLine), "Pinging the address.");
+    int width = 0, height = 0;
+    auto pixels = m_web.Pixels(dialog, width, height);
+    lktest::SaveShot("ping_typed_address", pixels, width, height);
+    const int threads = ThreadsOf(m_web.ProcessId());
+
+    // The second host is a name in capitals; the lookup answers with its official name.
+    m_web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("LOCALHOST"), ::GetDlgItem(dialog, kHostField));
+    BrowserProcess::PressButton(dialog, kStart);
+    EXPECT_TRUE(
+        WaitFor([&] { return ItemText(dialog, kStatusLine) == "Host name found; pinging."; }, kTimeoutMs))
+        << ItemText(dialog, kStatusLine);
+    EXPECT_EQ(WindowText(dialog), "Ping localhost");
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, kLast) == "10 ms"; }, kTimeoutMs))
+        << ItemText(dialog, kLast);
+    EXPECT_EQ(ItemText(dialog, kAverage), "10 ms");
+    EXPECT_EQ(ThreadsOf(m_web.ProcessId()), threads);
+    pixels = m_web.Pixels(dialog, width, height);
+    lktest::SaveShot("ping_typed_name", pixels, width, height);
+    // Both hosts went to loopback, the second one's echoes after the first one's.
+    EXPECT_GE(CountLines(ReadText(log)), 2u);
+    EXPECT_EQ(ReadText(log).find_first_not_of("127.0.0.1\n"), std::string::npos) << ReadText(log);
+
+    // An unknown host typed next is reported, and a good one after it is pinged again.
+    m_web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("no-such-host.invalid"),
+               ::GetDlgItem(dialog, kHostField));
+    BrowserProcess::PressButton(dialog, kStart);
+    EXPECT_TRUE(WaitFor(
+        [&] { return ItemText(dialog, kStatusLine) == "The host name was not found. Enter another host."; },
+        kTimeoutMs))
+        << ItemText(dialog, kStatusLine);
+    const size_t echoes = CountLines(ReadText(log));
+    m_web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("127.0.0.1"), ::GetDlgItem(dialog, kHostField));
+    BrowserProcess::PressButton(dialog, kStart);
+    EXPECT_TRUE(WaitFor([&] { return CountLines(ReadText(log)) > echoes; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, kStatusLine) == "Pinging the address."; }, kTimeoutMs));
+    EXPECT_EQ(ThreadsOf(m_web.ProcessId()), threads);
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 3000));
     EXPECT_TRUE(m_web.Close());
 }
 
