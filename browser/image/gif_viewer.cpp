@@ -266,8 +266,10 @@ void CGifViewer::TakeEnd() {
     }
     m_bCounted = true;
     m_bDone = finished ? 1 : 0;
-    --g_nRunningTransfers;
-    if (m_pOwner) m_pOwner->SetStatus(TransferState::Done);
+    if (m_pOwner) {
+        m_pOwner->CountOut();
+        m_pOwner->SetStatus(TransferState::Done);
+    }
     if (finished && !m_bFromCache && m_bCacheable && m_hImage &&
         g_imageCache.Add(*m_pOwner->GetUrl(), m_hImage, m_hMask))
         m_bFromCache = true;

@@ -21,6 +21,7 @@
 #include "web_view.h"
 
 int g_nRunningTransfers = 0;
+int g_nPageGeneration = 0;
 
 namespace {
 int g_nLastShownState = 0;
@@ -184,11 +185,13 @@ void CHttpTransfer::Start(CUrl* url, int mode) {
     BusyScope busy(*this);
     std::unique_ptr<CUrl> record(url);
     if (!m_pParent) {
+        m_nGeneration = ++g_nPageGeneration;
         g_nRunningTransfers = 1;
         g_nLastShownState = 0;
         g_bAnimating = false;
     } else if (m_nStartCount == 0) {
-        ++g_nRunningTransfers;
+        m_nGeneration = m_pParent->m_nGeneration;
+        if (m_nGeneration == g_nPageGeneration) ++g_nRunningTransfers;
     }
     m_nLastModified = 0;
     if (record && record->GetText()) VisitedUrls().MarkVisited(record->GetText());
@@ -362,6 +365,10 @@ void CHttpTransfer::Stop() {
     g_nRunningTransfers = 0;
     SetStatus(TransferState::Done, true);
     if (CWebDoc* doc = ActiveDocument()) doc->SetProgress(0, 0);
+}
+
+void CHttpTransfer::CountOut() {
+    if (m_nGeneration == g_nPageGeneration && g_nRunningTransfers > 0) --g_nRunningTransfers;
 }
 
 void CHttpTransfer::Cleanup() {
@@ -694,7 +701,7 @@ void CHttpTransfer::CreateViewer() {
         case ViewerChoice::XbmViewer: m_pViewer = CreateContentViewer(decision.viewer, *this); return;
         case ViewerChoice::FileIcon:
             Close();
-            --g_nRunningTransfers;
+            CountOut();
             SetStatus(TransferState::Done);
             m_buffer.Clear();
             m_nBodyOffset = m_nContentLength = 0;
@@ -703,7 +710,7 @@ void CHttpTransfer::CreateViewer() {
             return;
         case ViewerChoice::SaveDownload: {
             m_bSaving = true;
-            --g_nRunningTransfers;
+            CountOut();
             SetStatus(TransferState::Done, true);
             bool go = true;
             if (doc && doc->IsDownloading(this)) {
@@ -736,7 +743,7 @@ void CHttpTransfer::CreateViewer() {
         }
         case ViewerChoice::HelperDownload: {
             m_bSaving = true;
-            --g_nRunningTransfers;
+            CountOut();
             SetStatus(TransferState::Done, true);
             if (doc) doc->AddDownload(this);
             const std::string name = MakeValidFileName(DownloadFileName(Text(m_pUrl->GetText())));
