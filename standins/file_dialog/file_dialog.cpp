@@ -106,6 +106,9 @@ UINT_PTR CALLBACK CFileDialogEx::PlaceHook(HWND child, UINT message, WPARAM wPar
     if (message == WM_INITDIALOG) {
         const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
         ::SetWindowLongPtrA(child, DWLP_USER, ofn->lCustData);
+        // The place is written in the dialog's own font.
+        const LRESULT font = ::SendMessageA(::GetParent(child), WM_GETFONT, 0, 0);
+        ::SendDlgItemMessageA(child, kPlaceButton, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
         return TRUE;
     }
     const auto* self = reinterpret_cast<const CFileDialogEx*>(::GetWindowLongPtrA(child, DWLP_USER));

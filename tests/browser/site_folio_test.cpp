@@ -367,7 +367,6 @@ TEST_F(SiteFolio, SaveAsOffersTheFolderAndReportsAPathChosenThere) {
         << "no place in the dialog";
     EXPECT_EQ(WindowText(place), "SiteFolio");
     EXPECT_TRUE(::IsWindowVisible(place));
-    Shoot(web, dialog, "save_as_place_before");
 
     // The place moves the dialog to the folder and keeps the name typed so far.
     HWND edit = FileNameEdit(dialog);
