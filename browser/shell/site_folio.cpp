@@ -1,9 +1,14 @@
 #include "site_folio.h"
 
+#include <memory>
+#include <type_traits>
+
 #include "base_app.h"
 #include "core/path_names.h"
 #include "file_dialog/file_dialog.h"
+#include "file_ui/file_icons.h"
 #include "framework/docview.h"
+#include "net/scheme_registry.h"
 #include "ole_base_doc.h"
 #include "registry_key.h"
 #include "respack_ids.h"
@@ -13,6 +18,15 @@ namespace {
 
 constexpr char kHandOffFile[] = "SiteFolio\\SavetoSitefolio";
 constexpr char kUpdateMessage[] = "VORLANE_INCOMING_UPDATE";
+// The bookmark folder as the shell shows it: its class and the name the file dialog gives it.
+constexpr char kFolderClassId[] = "{7A2B3C4D-5E6F-11CF-9B8C-00A0C9E2F3A4}";
+constexpr char kFolderDisplayName[] = "SiteFolio";
+constexpr int kFolderIconIndex = 1;
+
+struct IconDeleter {
+    void operator()(HICON icon) const { ::DestroyIcon(icon); }
+};
+using IconOwner = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 // Registered with the program's other messages at start-up.
 const UINT g_incomingUpdate = ::RegisterWindowMessageA(kUpdateMessage);
@@ -30,10 +44,16 @@ std::string Field(std::string text) {
     return text;
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
-                            prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+// The program of a command line: the quoted part, or the whole line when it names a file, or
+// the line up to its first blank.
+std::string ProgramOfCommand(const std::string& command) {
+    if (command.empty()) return {};
+    if (command.front() == '"') {
+        const size_t close = command.find('"', 1);
+        return close == std::string::npos ? std::string() : command.substr(1, close - 1);
+    }
+    if (::GetFileAttributesA(command.c_str()) != INVALID_FILE_ATTRIBUTES) return command;
+    return command.substr(0, command.find(' '));
 }
 
 }  // namespace
@@ -48,9 +68,7 @@ std::string SiteFolioHandOffPath() {
 }
 
 bool IsInSiteFolio(const std::string& path, std::string folder) {
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (folder.empty()) return false;
-    return StartsWithIgnoringCase(path, folder + "\\");
+    return CFileDialogEx::IsInsideFolder(path, std::move(folder));
 }
 
 void AppendToSiteFolio(std::string text) {
@@ -105,8 +123,21 @@ bool PromptSaveFileName(std::string& fileName, UINT titleKind, DWORD flags, bool
     const std::string defaultExtension = parts.extension;
     // A file that is there already is replaced only when the user agrees.
     if (!open) flags |= OFN_OVERWRITEPROMPT;
+    // The bookmark folder is offered as a place when it is set and its program is registered.
+    CSpecialFolder folder;
+    IconOwner icon;
+    const std::string program = ProgramOfCommand(GetSchemeServerCommand(kFolderClassId));
+    folder.path = GeneralValue("SitefolioPath");
+    const bool offerFolder = !folder.path.empty() && !program.empty();
+    if (offerFolder) {
+        icon.reset(ExtractFileIcon(program, kFolderIconIndex, false));
+        folder.displayName = kFolderDisplayName;
+        folder.largeIcon = icon.get();
+        folder.smallIcon = icon.get();
+    }
     CFileDialogEx dialog(open, defaultExtension.empty() ? nullptr : defaultExtension.c_str(), start.c_str(),
-                         flags, filter.c_str());
+                         flags, filter.c_str(), nullptr, offerFolder ? &folder : nullptr,
+                         &AppendPathToSiteFolio);
     dialog.m_ofn.hwndOwner = ::GetForegroundWindow();
     if (!parts.folder.empty()) dialog.m_ofn.lpstrInitialDir = parts.folder.c_str();
     dialog.SetTitle(LoadResString(ResInst, titleKind));

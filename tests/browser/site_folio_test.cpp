@@ -141,20 +141,41 @@ protected:
         ::PostMessageA(popup, WM_CHAR, static_cast<WPARAM>(itemKey), 0);
     }
 
-    // The dialog's file-name field, however deep the dialog nests it.
-    static HWND FileNameEdit(HWND dialog) {
-        HWND found = nullptr;
+    // A control of the dialog by its class and id, however deep the dialog nests it.
+    static HWND DialogControl(HWND dialog, const char* className, int id) {
+        struct Search {
+            const char* className;
+            int id;
+            HWND found;
+        } search{className, id, nullptr};
         ::EnumChildWindows(
             dialog,
             [](HWND child, LPARAM p) -> BOOL {
-                if (lktest::ClassName(child) == "Edit" && ::GetDlgCtrlID(child) == kFileNameCombo) {
-                    *reinterpret_cast<HWND*>(p) = child;
+                auto* s = reinterpret_cast<Search*>(p);
+                if (lktest::ClassName(child) == s->className && ::GetDlgCtrlID(child) == s->id) {
+                    s->found = child;
                     return FALSE;
                 }
                 return TRUE;
             },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    // The dialog's file-name field.
+    static HWND FileNameEdit(HWND dialog) { return DialogControl(dialog, "Edit", kFileNameCombo); }
+    // The button of the bookmark folder's place in the dialog.
+    static HWND PlaceButton(HWND dialog) { return DialogControl(dialog, "Button", kPlaceButton); }
+
+    // Registers web.exe, which has a second icon, as the program of the bookmark folder's class.
+    static void RegisterFolderProgram() {
+        const std::string command = "\"z:" + std::string(LK_BIN_DIR) + "\\web.exe\" /Embedding";
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, kFolderServerKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                    &key, nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                         static_cast<DWORD>(command.size() + 1));
+        ::RegCloseKey(key);
     }
 
     // Save As from the frame, the path typed into the dialog. A question that follows (the file is
@@ -172,6 +193,7 @@ protected:
         HWND edit = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (edit = FileNameEdit(dialog)) != nullptr; }))
             << "no file-name field";
+        m_lastHadPlace = PlaceButton(dialog) != nullptr;
         ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
         BrowserProcess::PressButton(dialog, IDOK);
         HWND question = nullptr;
@@ -204,6 +226,8 @@ protected:
     std::string HandOff() const { return ReadText(m_dir / "Extensions\\SiteFolio\\SavetoSitefolio"); }
 
     static constexpr int kFileNameCombo = 0x47C;
+    static constexpr int kPlaceButton = 0x5DC;
+    static constexpr char kFolderServerKey[] = "CLSID\\{7A2B3C4D-5E6F-11CF-9B8C-00A0C9E2F3A4}\\LocalServer32";
 
     lktest::LoopbackHttpServer m_server{[](const std::string& request) {
         // A page without a title is titled by its URL.
@@ -216,6 +240,7 @@ protected:
     std::string m_folio = m_dir / "Folio";
     std::string m_url;
     std::string m_lastQuestion;
+    bool m_lastHadPlace = false;
 };
 
 TEST_F(SiteFolio, SaveIntoTheFolderAddsOneLineAndTheFileOpensAgain) {
@@ -227,6 +252,7 @@ TEST_F(SiteFolio, SaveIntoTheFolderAddsOneLineAndTheFileOpensAgain) {
     // Any letter case of the folder counts as inside it.
     const std::string saved = m_dir / "FOLIO\\saved.Web";
     SaveAs(web, saved, IDYES, "save_as_new", true);
+    EXPECT_FALSE(m_lastHadPlace) << "a place although the folder's class has no program";
     ASSERT_TRUE(WaitFor([&] { return !HandOff().empty(); })) << "no hand-off line";
     const std::string expectedLine =
         saved + "\t" + m_url + "\t127.0.0.1\tFolio Page\t" + std::string(kClassId) + "\r\n";
@@ -313,14 +339,62 @@ TEST_F(SiteFolio, TabsAndLineBreaksInAFieldBecomeBlanks) {
 
 TEST_F(SiteFolio, WithoutAFolderSettingNoSaveIsAnnounced) {
     BrowserRegistry::SetString(kGeneral, "SitefolioPath", "");
+    RegisterFolderProgram();
     UpdateListener listener;
     BrowserProcess web;
     StartOnPage(web);
     SaveAs(web, m_folio + "\\saved.Web");
+    EXPECT_FALSE(m_lastHadPlace) << "a place without a folder";
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_folio + "\\saved.Web"); }));
     EXPECT_TRUE(web.Close());
     EXPECT_FALSE(FileExists(m_dir / "Extensions\\SiteFolio\\SavetoSitefolio"));
     EXPECT_EQ(listener.Count(), 0);
+}
+
+TEST_F(SiteFolio, SaveAsOffersTheFolderAndReportsAPathChosenThere) {
+    BrowserRegistry::SetString(kGeneral, "SitefolioPath", m_folio);
+    RegisterFolderProgram();
+    lktest::WriteFileBytes(m_folio + "\\already here.Web", {'x'});
+    UpdateListener listener;
+    BrowserProcess web;
+    StartOnPage(web);
+
+    PickFromMenu(web, 'f', 'a');  // File, Save As
+    HWND dialog = web.WaitForDialog();
+    ASSERT_TRUE(dialog) << "no save dialog";
+    HWND place = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (place = PlaceButton(dialog)) != nullptr; }))
+        << "no place in the dialog";
+    EXPECT_EQ(WindowText(place), "SiteFolio");
+    EXPECT_TRUE(::IsWindowVisible(place));
+
+    // The place moves the dialog to the folder and keeps the name typed so far.
+    HWND edit = FileNameEdit(dialog);
+    ASSERT_TRUE(edit);
+    ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("by place.Web"));
+    web.Send(WM_COMMAND, MAKEWPARAM(kPlaceButton, BN_CLICKED), reinterpret_cast<LPARAM>(place),
+             ::GetParent(place));
+    ASSERT_TRUE(::IsWindow(dialog)) << "the place ended the dialog";
+    EXPECT_EQ(WindowText(edit), "by place.Web");
+    Shoot(web, dialog, "save_as_place_folder");
+
+    // A bare name now lands in the folder; the dialog reports the path, the save adds its line.
+    BrowserProcess::PressButton(dialog, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); })) << "the save dialog stays";
+    const std::string saved = m_folio + "\\by place.Web";
+    ASSERT_TRUE(WaitFor([&] { return FileExists(saved); })) << "not saved in the folder";
+    const std::string pathLine = saved + "\r\n";
+    const std::string pageLine =
+        saved + "\t" + m_url + "\t127.0.0.1\tFolio Page\t" + std::string(kClassId) + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return HandOff() == pathLine + pageLine; })) << HandOff();
+    EXPECT_TRUE(WaitFor([&] { return listener.Count() == 2; })) << listener.Count();
+
+    // A path outside the folder is not reported, though the place is offered.
+    SaveAs(web, m_dir / "outside.Web");
+    EXPECT_TRUE(m_lastHadPlace);
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_dir / "outside.Web"); }));
+    EXPECT_EQ(HandOff(), pathLine + pageLine);
+    EXPECT_TRUE(web.Close());
 }
 
 }  // namespace
