@@ -14,6 +14,10 @@ namespace web::image {
 
 // Every image side must lie in 1..kMaxImageSide; anything else is a failed image.
 inline constexpr int kMaxImageSide = 32767;
+// No picture of more pixels than this is decoded or shown: a header of a few bytes could claim one
+// that takes gigabytes. It bounds the area and not the side, so long thin pictures of any allowed
+// side still show.
+inline constexpr std::size_t kMaxImagePixels = std::size_t(8192) * 8192;
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -49,7 +53,7 @@ enum class GifResult {
     Complete,     // the end code, or every row decoded
     NotGif,       // no "GIF" signature
     BadCodeSize,  // an LZW minimum code size outside 2..9
-    BadSize,      // a side outside 1..kMaxImageSide, or no memory for the pixels
+    BadSize,      // a side outside 1..kMaxImageSide, too many pixels, or no memory for them
     Truncated,    // the data ended first; the rows so far stay
     Corrupt,      // a code out of range; the rows so far stay
 };
@@ -87,9 +91,9 @@ protected:
     ~GifProgress() = default;
 };
 
-// Upper bound on width x height, below what the sides allow, for callers that must bound memory.
+// Upper bound on width x height, checked before any pixel buffer is made.
 struct GifLimits {
-    std::size_t maxPixels = std::size_t(kMaxImageSide) * kMaxImageSide;
+    std::size_t maxPixels = kMaxImagePixels;
 };
 
 GifResult DecodeGif(GifByteSource& source, GifImage& image, GifProgress* progress = nullptr,

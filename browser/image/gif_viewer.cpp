@@ -68,9 +68,14 @@ public:
         m_rowsPerPaint = std::max(kMinRowsPerPaint, image.height / kPaintsPerImage);
         {
             std::lock_guard lock(m_viewer.m_paintLock);
+            const std::size_t size =
+                std::size_t(web::image::RowStride(display.width)) * std::size_t(display.height);
+            // WIDTH and HEIGHT may ask for a picture far larger than its file.
+            if (std::size_t(display.width) * std::size_t(display.height) > web::image::kMaxImagePixels) {
+                m_failed = true;
+                return 0;
+            }
             try {
-                const std::size_t size =
-                    std::size_t(web::image::RowStride(display.width)) * std::size_t(display.height);
                 m_viewer.m_shown.assign(size, 0);
                 if (image.HasTransparency()) m_viewer.m_opaque.assign(size, 0);
             } catch (const std::bad_alloc&) {
@@ -266,8 +271,10 @@ void CGifViewer::TakeEnd() {
     }
     m_bCounted = true;
     m_bDone = finished ? 1 : 0;
-    --g_nRunningTransfers;
-    if (m_pOwner) m_pOwner->SetStatus(TransferState::Done);
+    if (m_pOwner) {
+        m_pOwner->CountOut();
+        m_pOwner->SetStatus(TransferState::Done);
+    }
     if (finished && !m_bFromCache && m_bCacheable && m_hImage &&
         g_imageCache.Add(*m_pOwner->GetUrl(), m_hImage, m_hMask))
         m_bFromCache = true;

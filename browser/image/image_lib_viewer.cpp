@@ -400,8 +400,10 @@ void CImageLibViewer::TakeEnd() {
     if (m_bCounted || !m_loader.Ended()) return;
     m_bCounted = true;
     m_bDone = m_loader.Finished() ? 1 : 0;
-    --g_nRunningTransfers;
-    if (m_pOwner) m_pOwner->SetStatus(TransferState::Done);
+    if (m_pOwner) {
+        m_pOwner->CountOut();
+        m_pOwner->SetStatus(TransferState::Done);
+    }
 }
 
 int CImageLibViewer::Draw(HDC dc) {

@@ -50,8 +50,10 @@ void CXbmViewer::End() {
     if (m_bEnded) return;
     m_bEnded = true;
     m_bDone = 1;
-    --g_nRunningTransfers;
-    if (m_pOwner) m_pOwner->SetStatus(TransferState::Done);
+    if (m_pOwner) {
+        m_pOwner->CountOut();
+        m_pOwner->SetStatus(TransferState::Done);
+    }
     if (m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
 }
 

@@ -28,6 +28,9 @@ struct CSaveDialogCloser {
 
 // The process-wide count of the current page's running transfers.
 extern int g_nRunningTransfers;
+// Grows at each page start: the transfers of a page left behind (still shown while the next one
+// is on its way) no longer move the count.
+extern int g_nPageGeneration;
 
 enum class TransferState : int {
     Connecting = 1,
@@ -70,6 +73,9 @@ public:
     void Start(CUrl* url, int mode);
     void Stop();
     void Cleanup();
+    // This transfer's data are finished: it leaves the running count, when it belongs to the
+    // page now loading. Each viewer calls it once.
+    void CountOut();
 
     void SetStatus(int state, bool force);
     void SetStatus(TransferState state, bool force = false) { SetStatus(static_cast<int>(state), force); }
@@ -185,6 +191,7 @@ private:
     bool m_bVisible = false;
     bool m_bUseExtension = true;
     int m_nStartCount = 0;
+    int m_nGeneration = 0;  // the page start this transfer belongs to
     int m_nRedirects = 0;
     bool m_bProxyOn = false;
     std::string m_strProxyHost;

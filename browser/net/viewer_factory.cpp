@@ -20,7 +20,7 @@ public:
     void OnDataComplete() override {
         if (m_bDone) return;
         m_bDone = 1;
-        --g_nRunningTransfers;
+        if (m_pOwner) m_pOwner->CountOut();
         // A page's layout waits at an image until its viewer knows the size; this one knows it
         // now, so the page goes on at the next paint.
         CHttpTransfer* parent = m_pOwner ? m_pOwner->GetParent() : nullptr;

@@ -286,8 +286,10 @@ void CHtmlRenderer::LayOut(HDC dc) {
     }
     m_bDone = 1;
     if (CWebDoc* doc = ViewDocument()) doc->SetProgress(0, 0);
-    if (g_nRunningTransfers > 0) --g_nRunningTransfers;
-    if (m_pOwner) m_pOwner->SetStatus(3, false);
+    if (m_pOwner) {
+        m_pOwner->CountOut();
+        m_pOwner->SetStatus(3, false);
+    }
 }
 
 void CHtmlRenderer::OnProgress(std::size_t offset) {

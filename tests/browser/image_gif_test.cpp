@@ -244,6 +244,11 @@ TEST(GifFailures, RefusedFiles) {
         {"height 0", BuildGif(GifParts(data).Height(0)), {}, GifResult::BadSize},
         {"width 65535", BuildGif(GifParts(data).Width(65535)), {}, GifResult::BadSize},
         {"height 32768", BuildGif(GifParts(data).Height(32768)), {}, GifResult::BadSize},
+        {"32767 x 32767, sides allowed, area not",
+         BuildGif(GifParts(data).Width(32767).Height(32767)),
+         {},
+         GifResult::BadSize},
+        {"8193 x 8192", BuildGif(GifParts(data).Width(8193).Height(8192)), {}, GifResult::BadSize},
         {"over the caller's pixel limit",
          BuildGif(GifParts(data).Width(300).Height(300)),
          {.maxPixels = 80000},
@@ -252,6 +257,12 @@ TEST(GifFailures, RefusedFiles) {
     for (const auto& c : cases) {
         GifImage image;
         EXPECT_EQ(Decode(c.file, image, nullptr, c.limits), c.result) << c.what;
+    }
+    // The cap is on the area: the longest allowed side still decodes on a thin picture.
+    for (const auto& [width, height] : {std::pair{32767, 2}, std::pair{2, 32767}, std::pair{8192, 8192}}) {
+        GifImage image;
+        EXPECT_EQ(Decode(BuildGif(GifParts(data).Width(width).Height(height)), image), GifResult::Complete)
+            << width << " x " << height;
     }
     auto cut = BuildGif(GifParts(data));
     for (std::size_t n = 6; n < 30; ++n) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -159,6 +160,44 @@ TEST_F(ImagePage, XBitmapNineWideShowsItsBits) {
     POINT corner{};
     EXPECT_TRUE(WaitFor([&] { return (shape = BlackShape(corner)) == expected; })) << shape;
     m_web.Close();
+}
+
+// A file that declares 32767 x 32767 (each side allowed, the area not) is refused before any pixel
+// buffer is made: the picture after it shows at once, and the program never takes the gigabytes
+// such a picture would need. WIDTH and HEIGHT asking for that size are refused the same way.
+TEST_F(ImagePage, AbsurdlyLargeGifFailsAtOnce) {
+    constexpr std::size_t kSideFields[] = {6, 8, 32, 34};  // screen and image width, height
+    std::string huge(reinterpret_cast<const char*>(kPlainGif), sizeof kPlainGif);
+    for (std::size_t at : kSideFields) huge.replace(at, 2, "\xff\x7f");
+    WriteText(m_dir / "huge.gif", huge);
+    WriteText(m_dir / "plain.gif", std::string(reinterpret_cast<const char*>(kPlainGif), sizeof kPlainGif));
+    WriteText(
+        m_dir / "mark.xbm",
+        "#define mark_width 8\n#define mark_height 2\nstatic unsigned char mark_bits[] = {0xff, 0xff};\n");
+    constexpr int kMarkPixels = 16;
+    constexpr SIZE_T kMostMemory = SIZE_T(512) << 20;
+    // The page places a picture of given size at that size, so there the mark goes first.
+    for (const char* tag : {"<IMG SRC=\"huge.gif\"><IMG SRC=\"mark.xbm\">",
+                            "<IMG SRC=\"mark.xbm\"><IMG SRC=\"plain.gif\" WIDTH=32767 HEIGHT=32767>"}) {
+        Open(std::string("<BODY BGCOLOR=\"#ffffff\">") + tag);
+        std::string shape;
+        POINT corner{};
+        EXPECT_TRUE(WaitFor([&] {
+            shape = BlackShape(corner);
+            return std::count(shape.begin(), shape.end(), '#') == kMarkPixels;
+        })) << tag
+            << "\n"
+            << shape;
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, m_web.ProcessId());
+        ASSERT_TRUE(process);
+        EXPECT_TRUE(::GetProcessMemoryInfo(process, &memory, sizeof memory));
+        ::CloseHandle(process);
+        EXPECT_GT(memory.PeakWorkingSetSize, 0u) << tag;
+        EXPECT_LT(memory.PeakWorkingSetSize, kMostMemory) << tag;
+        m_web.Close();
+    }
 }
 
 }  // namespace
