@@ -199,11 +199,11 @@ int CWebDoc::DoNewPage(HWND parent) {
         return 0;
     }
     SetPageModified(0);
-    OnFileClose();
-    if (m_pszUrl) return 0;  // the close was refused
-    SetUrlText(Text(url->GetText()));
+    // As for a typed address: the shown page stays until the new one replaces it.
+    if (!SaveModified()) return 0;
     g_formStateStore.Clear();
-    Navigate(std::move(url), false, std::string(), false);
+    // Fetched again even when it names the page shown, as a typed or chosen address always is.
+    Navigate(std::move(url), false, std::string(), false, true);
     SetPageModified(1);
     RefreshTitle();
     return 1;

@@ -123,7 +123,13 @@ void CWebDoc::AbortPendingTransfer() {
 
 void CWebDoc::AddDownload(CHttpTransfer* transfer) {
     if (!transfer) return;
-    if (m_pPending.get() == transfer) (void)m_pPending.release();
+    if (m_pPending.get() == transfer) {
+        (void)m_pPending.release();
+        // The address typed for it gives way to the page that stays shown.
+        if (CBaseApp* app = GetBaseApp();
+            app && app->GetUrlComboBar() && app->GetUrlComboBar()->ComboWindow())
+            ::SetWindowTextA(app->GetUrlComboBar()->ComboWindow(), m_pszUrl ? m_pszUrl.get() : "");
+    }
     EndLoadWithoutPage();
     m_downloads.emplace_back(transfer);
     if (m_pCurrent && m_pCurrent->GetViewer()) m_pCurrent->GetViewer()->ClearActiveLinks(1);
@@ -201,12 +207,12 @@ int CWebDoc::OnUrlEntered(const std::string& text) {
     if (!url->IsValid()) return 0;
     if (CFrameWnd* frame = GetActiveFrame()) ::SetFocus(frame->m_hWnd);
     SetPageModified(0);
-    OnFileClose();
-    if (m_pszUrl) return 0;  // the close was refused
-    SetUrlText(Text(url->GetText()));
-    RefreshTitle();
+    // The shown page stays until the new one has a viewer: what is typed may turn out to be a
+    // download, and the page, its title and its URL text are then kept.
+    if (!SaveModified()) return 0;
     g_formStateStore.Clear();
-    Navigate(std::move(url), false, std::string(), false);
+    // Fetched again even when it names the page shown, as a typed or chosen address always is.
+    Navigate(std::move(url), false, std::string(), false, true);
     return 0;
 }
 

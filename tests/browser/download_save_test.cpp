@@ -1,6 +1,8 @@
 // web.exe saving downloads from a loopback server: the silent name in the download folder, names
-// from the server made safe, and the overwrite question with both of its answers.
+// from the server made safe, the overwrite question with both of its answers, and the page shown
+// before a download, which stays.
 #include <winsock2.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
+#include "window_shot.h"
 
 namespace {
 
@@ -135,6 +138,117 @@ TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) 
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return !web.FindDialog("Save To Disk"); }, kTimeoutMs));
     EXPECT_EQ(ReadBytes(path), "older");
+    EXPECT_TRUE(web.Close());
+}
+
+// The page view as the screen shows it, and where it lies on the screen.
+struct ViewShot {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    POINT origin{0, 0};
+};
+ViewShot ShootView(BrowserProcess& web, HWND view) {
+    ViewShot shot;
+    shot.pixels = web.Pixels(view, shot.width, shot.height);
+    ::ClientToScreen(view, &shot.origin);
+    return shot;
+}
+// Its dark pixels, the page's text, outside the screen rectangles of windows lying over it.
+int InkOutside(const ViewShot& shot, const std::vector<RECT>& covered = {}) {
+    int ink = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const POINT at{shot.origin.x + x, shot.origin.y + y};
+            if (std::any_of(covered.begin(), covered.end(),
+                            [&](const RECT& rect) { return ::PtInRect(&rect, at); }))
+                continue;
+            const std::uint32_t p = shot.pixels[static_cast<size_t>(y) * static_cast<size_t>(shot.width) + x];
+            if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) ++ink;
+        }
+    }
+    return ink;
+}
+
+// An address typed into the URL box that turns out to be a download leaves the page shown before
+// as it was: its text on screen while the file dialog is up, after Cancel and after a save, and
+// its caption, URL box, stored last page and back/forward list.
+TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
+    constexpr int kPageViewId = 0xE900;
+    constexpr UINT kCmdNext = 57700, kCmdPrevious = 57699;
+    const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
+    LoopbackHttpServer pages([](const std::string&) {
+        std::string body = "<html><head><title>Kept page</title></head><body>";
+        for (int line = 0; line < 6; ++line) body += "<h1>WWWW MMMM WWWW</h1>";
+        return LoopbackHttpServer::Page(body + "</body></html>");
+    });
+    const std::string page = pages.Url("/kept.htm"), zip = m_server.Url("/x.zip");
+    BrowserRegistry::SetInt(kSettings, "Confirm Filename", 1);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(page));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(
+        WaitFor([&] { return BrowserRegistry::GetString(kHistory, "LastWebURL") == page; }, kTimeoutMs));
+    HWND view = ::GetDlgItem(main, kPageViewId);
+    HWND combo = web.FindChild("ComboBox");
+    HWND edit = combo ? web.FindChild("Edit", 0, combo) : nullptr;
+    HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+    ASSERT_TRUE(view && edit && toolbar);
+    ViewShot shot;
+    ASSERT_TRUE(WaitFor([&] { return InkOutside(shot = ShootView(web, view)) > 500; }, kTimeoutMs));
+    const std::string caption = lktest::WindowText(main);
+    ASSERT_NE(caption.find("Kept page"), std::string::npos) << caption;
+    auto enabled = [&](UINT id) { return web.Send(TB_ISBUTTONENABLED, id, 0, toolbar) != 0; };
+    const bool previous = enabled(kCmdPrevious);
+    auto type = [&] {
+        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(zip.c_str()), edit);
+        ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    };
+    // The page as it is once the download has gone its way.
+    auto unchanged = [&](const char* when) {
+        EXPECT_TRUE(WaitFor([&] { return lktest::WindowText(edit) == page; }, kTimeoutMs))
+            << when << ": " << lktest::WindowText(edit);
+        EXPECT_EQ(lktest::WindowText(main), caption) << when;
+        EXPECT_FALSE(enabled(kCmdNext)) << when;
+        EXPECT_EQ(enabled(kCmdPrevious), previous) << when;
+        EXPECT_EQ(BrowserRegistry::GetString(kHistory, "LastWebURL"), page) << when;
+        EXPECT_EQ(BrowserRegistry::GetString(kHistory, "HistoryList0"), page) << when;
+        // The summary window, which a finished download opens, may lie over the page.
+        std::vector<RECT> others;
+        for (HWND window : web.TopWindows()) {
+            if (window == main) continue;
+            RECT rect{};
+            ::GetWindowRect(window, &rect);
+            others.push_back(rect);
+        }
+        const int ink = InkOutside(ShootView(web, view), others);
+        const int before = InkOutside(shot, others);
+        EXPECT_GT(before, 0) << when;
+        EXPECT_GE(ink * 10, before * 9) << when << ": " << ink << " of " << before;
+        int width = 0, height = 0;
+        const auto screen = web.Pixels(::GetDesktopWindow(), width, height);
+        lktest::SaveShot(std::string("typed_download_") + when, screen, width, height);
+    };
+
+    type();
+    HWND dialog = web.WaitForDialog("Save To Disk", kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    std::vector<RECT> covered(1);
+    ::GetWindowRect(dialog, &covered[0]);
+    const int before = InkOutside(shot, covered);
+    ASSERT_GT(before, 0);
+    const int during = InkOutside(ShootView(web, view), covered);
+    EXPECT_GE(during * 10, before * 9) << during << " of " << before;
+    BrowserProcess::PressButton(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !web.FindDialog("Save To Disk"); }, kTimeoutMs));
+    unchanged("cancelled");
+
+    BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+    type();
+    const std::string path = InFolder("x.zip");
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(path) == ArchiveBytes() && !web.FindDialog(); }, kTimeoutMs))
+        << ReadBytes(path).size();
+    unchanged("saved");
     EXPECT_TRUE(web.Close());
 }
 
