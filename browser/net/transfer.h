@@ -147,6 +147,9 @@ private:
     void ParseHeaders();
     void ClassifyContent();
     void CreateViewer();
+    // What the type mappings are asked about this reply; |path| holds the text it points into.
+    ContentRequest ContentQuery(std::string& path) const;
+    void TakeContentClass(const ContentClass& found);
     void LaunchHelper(bool failed);
     void EndOfData();
     // |refused|: a network page named a local file, which it may not open.

@@ -24,17 +24,18 @@
 
 using namespace transfer_parts;
 
-void CHttpTransfer::ClassifyContent() {
+ContentRequest CHttpTransfer::ContentQuery(std::string& path) const {
     ContentRequest request;
     request.inlineObject = m_pParent != nullptr;
     request.useExtension = m_bUseExtension;
     request.saveToFile = m_bSaveToFile;
-    const std::string path = Text(m_pUrl ? m_pUrl->GetPath() : nullptr);
+    path = Text(m_pUrl ? m_pUrl->GetPath() : nullptr);
     request.path = path;
     request.contentType = m_strContentType;
-    ContentClass current;
-    current.inlineViewerAllowed = m_bInlineViewerAllowed;
-    const ContentClass found = ::ClassifyContent(TypeMappings(), request, current);
+    return request;
+}
+
+void CHttpTransfer::TakeContentClass(const ContentClass& found) {
     m_nContentKind = found.kind;
     m_strTypeDescription = found.description;
     m_strLaunchCommand = found.command;
@@ -42,22 +43,19 @@ void CHttpTransfer::ClassifyContent() {
     m_bInlineViewerAllowed = found.inlineViewerAllowed;
 }
 
+void CHttpTransfer::ClassifyContent() {
+    std::string path;
+    ContentClass current;
+    current.inlineViewerAllowed = m_bInlineViewerAllowed;
+    TakeContentClass(::ClassifyContent(TypeMappings(), ContentQuery(path), current));
+}
+
 void CHttpTransfer::CreateViewer() {
     BusyScope busy(*this);
     m_bInlineViewerAllowed = true;
-    ContentRequest request;
-    request.inlineObject = m_pParent != nullptr;
-    request.useExtension = m_bUseExtension;
-    request.saveToFile = m_bSaveToFile;
-    const std::string path = Text(m_pUrl ? m_pUrl->GetPath() : nullptr);
-    request.path = path;
-    request.contentType = m_strContentType;
-    const ViewerDecision decision = ChooseViewer(TypeMappings(), request);
-    m_nContentKind = decision.content.kind;
-    m_strTypeDescription = decision.content.description;
-    m_strLaunchCommand = decision.content.command;
-    m_bAutoLaunch = decision.content.autoLaunch;
-    m_bInlineViewerAllowed = decision.content.inlineViewerAllowed;
+    std::string path;
+    const ViewerDecision decision = ChooseViewer(TypeMappings(), ContentQuery(path));
+    TakeContentClass(decision.content);
     if (decision.invisible) m_bVisible = false;
     CWebDoc* doc = ActiveDocument();
 

@@ -1,18 +1,9 @@
 #include "helper_client_item.h"
 
+#include "framework/text.h"
 #include "toolbars/tool_bar_array.h"
 #include "web_doc.h"
 #include "web_view.h"
-
-namespace {
-std::wstring WidePath(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-    return wide;
-}
-}  // namespace
 
 CHelperClientItem::CHelperClientItem(CWebDoc* doc, CWebView* view) : m_pDoc(doc), m_pView(view) {}
 
@@ -36,7 +27,7 @@ bool CHelperClientItem::CreateFromFile(const std::string& path) {
     bytes->Release();
     if (FAILED(made)) return false;
     // The hand-over file carries the application's class id.
-    m_lastStatus = ::OleCreateFromFile(CLSID_NULL, WidePath(path).c_str(), IID_IOleObject, OLERENDER_DRAW,
+    m_lastStatus = ::OleCreateFromFile(CLSID_NULL, WideText(path).c_str(), IID_IOleObject, OLERENDER_DRAW,
                                        nullptr, this, m_pStorage, reinterpret_cast<void**>(&m_pObject));
     return SUCCEEDED(m_lastStatus) && m_pObject;
 }

@@ -12,6 +12,7 @@
 
 #include "base_app.h"
 #include "forthcoming.h"
+#include "framework/text.h"
 #include "helper_client_item.h"
 #include "net/net_services.h"
 #include "page_record_file.h"
@@ -70,14 +71,6 @@ std::optional<std::string> RegisteredUrlType(const std::string& scheme) {
     std::string value = types.GetString(Lower(scheme).c_str());
     if (value.empty() || (value[0] != '0' && value[0] != '1')) return std::nullopt;
     return value;
-}
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-    return wide;
 }
 
 void MarkUrlVisited(const char* url) {
@@ -276,7 +269,7 @@ void CWebDoc::ActivateHelperObject(const CUrl& url) {
     std::string handOver;
     bool failed = true;
     CLSID clsid{};
-    if (SUCCEEDED(::CLSIDFromString(Wide(classIdText).c_str(), &clsid)))
+    if (SUCCEEDED(::CLSIDFromString(WideText(classIdText).c_str(), &clsid)))
         handOver = WritePageRecordFile(clsid, PageRecord{-1, 1, Text(url.GetText()), "", ""});
     {
         CWaitCursorScope wait(this);

@@ -5,23 +5,17 @@
 
 #include <algorithm>
 
+#include "framework/text.h"
+
 namespace {
 constexpr size_t kWriteBlock = 512;
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-    return wide;
-}
 }  // namespace
 
 std::string WritePageRecordFile(const CLSID& clsid, const PageRecord& record) {
     char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
     if (!::GetTempPathA(sizeof folder, folder) || !::GetTempFileNameA(folder, "afx", 0, path)) return {};
     IStorage* storage = nullptr;
-    if (FAILED(::StgCreateDocfile(Wide(path).c_str(),
+    if (FAILED(::StgCreateDocfile(WideText(path).c_str(),
                                   STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_CREATE, 0,
                                   &storage))) {
         ::DeleteFileA(path);

@@ -7,16 +7,9 @@
 #include <algorithm>
 
 #include "framework/ole.h"
+#include "framework/text.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 template <class T>
 void ReleaseInterface(T*& pointer) {
@@ -61,6 +54,18 @@ void COleCntrFrameWnd::RecalcLayout() {
         int height = 0;
     };
     std::vector<Row> rows[2];  // top, bottom
+    // The width each bar of a row that stretches gets, beside the fixed ones.
+    const auto ShareOf = [width](const Row& row) {
+        int fixedTotal = 0, stretching = 0;
+        for (CControlBar* bar : row.bars) {
+            if (const int fixed = bar->FixedWidth()) {
+                fixedTotal += fixed;
+            } else {
+                ++stretching;
+            }
+        }
+        return stretching ? std::max(0, width - fixedTotal) / stretching : 0;
+    };
     for (CControlBar* bar : ControlBars()) {
         if (!bar->m_hWnd || !bar->m_bVisible) continue;
         auto& side = rows[bar->m_dwAlign == CBRS_ALIGN_BOTTOM ? 1 : 0];
@@ -78,15 +83,7 @@ void COleCntrFrameWnd::RecalcLayout() {
             return a.bars.front()->m_nRow < b.bars.front()->m_nRow;
         });
         for (Row& row : rows[s]) {
-            int fixedTotal = 0, stretching = 0;
-            for (CControlBar* bar : row.bars) {
-                if (const int fixed = bar->FixedWidth()) {
-                    fixedTotal += fixed;
-                } else {
-                    ++stretching;
-                }
-            }
-            const int share = stretching ? std::max(0, width - fixedTotal) / stretching : 0;
+            const int share = ShareOf(row);
             for (CControlBar* bar : row.bars) {
                 const int fixed = bar->FixedWidth();
                 row.height = std::max(row.height, bar->CalcHeight(fixed ? fixed : share));
@@ -103,15 +100,7 @@ void COleCntrFrameWnd::RecalcLayout() {
     for (int s = 0; s < 2; ++s) {
         for (Row& row : rows[s]) {
             const int y = s == 0 ? top : bottom - row.height;
-            int fixedTotal = 0, stretching = 0;
-            for (CControlBar* bar : row.bars) {
-                if (const int fixed = bar->FixedWidth()) {
-                    fixedTotal += fixed;
-                } else {
-                    ++stretching;
-                }
-            }
-            const int share = stretching ? std::max(0, width - fixedTotal) / stretching : 0;
+            const int share = ShareOf(row);
             int x = border.left;
             for (size_t k = 0; k < row.bars.size(); ++k) {
                 CControlBar* bar = row.bars[k];
@@ -222,7 +211,7 @@ void COleIPFrameWnd::SetMessageText(const std::string& text) {
         });
         return;
     }
-    m_pFrame->SetStatusText(Wide(text).c_str());
+    m_pFrame->SetStatusText(WideText(text).c_str());
 }
 
 void COleIPFrameWnd::OnIdleUpdateCmdUI() {
@@ -305,7 +294,7 @@ bool COleIPFrameWnd::BuildUI(IOleInPlaceActiveObject* active) {
 
     std::string name;
     if (docTemplate) docTemplate->GetDocString(name, CDocTemplate::regFileTypeName);
-    const std::wstring wide = Wide(name);
+    const std::wstring wide = WideText(name);
     m_pFrame->SetActiveObject(m_pActive, wide.c_str());
     if (m_pDocWindow) m_pDocWindow->SetActiveObject(m_pActive, wide.c_str());
     m_bUIActive = true;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/ole.h"
+#include "framework/text.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ std::wstring Wide(const char* text) {
     ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
     wide.resize(wide.size() - 1);
     return wide;
-}
-
-std::string Narrow(const wchar_t* text) {
-    if (!text) return {};
-    const int length = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.size() - 1);
-    return narrow;
 }
 
 const wchar_t kContentsStream[] = L"Contents";
@@ -43,14 +35,14 @@ bool IsPictureFormat(const FORMATETC* format) {
     return false;
 }
 
-// The two picture formats, for the container's data cache.
-class CFormatEnumerator : public IEnumFORMATETC {
+// A COM object of one interface whose reference count is its life.
+template <class Derived, class Interface, const IID& kInterfaceId>
+class CSingleInterface : public Interface {
 public:
-    explicit CFormatEnumerator(ULONG at = 0) : m_nAt(at) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumFORMATETC) {
-            *object = static_cast<IEnumFORMATETC*>(this);
+        if (iid == IID_IUnknown || iid == kInterfaceId) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -60,9 +52,19 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_nRefs)); }
     STDMETHODIMP_(ULONG) Release() override {
         const LONG refs = ::InterlockedDecrement(&m_nRefs);
-        if (refs == 0) delete this;
+        if (refs == 0) delete static_cast<Derived*>(this);
         return static_cast<ULONG>(refs);
     }
+
+private:
+    LONG m_nRefs = 1;
+};
+
+// The two picture formats, for the container's data cache.
+class CFormatEnumerator final
+    : public CSingleInterface<CFormatEnumerator, IEnumFORMATETC, IID_IEnumFORMATETC> {
+public:
+    explicit CFormatEnumerator(ULONG at = 0) : m_nAt(at) {}
     STDMETHODIMP Next(ULONG count, FORMATETC* formats, ULONG* fetched) override {
         if (!formats) return E_POINTER;
         ULONG done = 0;
@@ -88,8 +90,8 @@ public:
     }
 
 private:
-    virtual ~CFormatEnumerator() = default;
-    LONG m_nRefs = 1;
+    friend class CSingleInterface<CFormatEnumerator, IEnumFORMATETC, IID_IEnumFORMATETC>;
+    ~CFormatEnumerator() = default;
     ULONG m_nAt;
 };
 
@@ -254,7 +256,7 @@ public:
     STDMETHODIMP SetHostNames(LPCOLESTR container, LPCOLESTR containerDoc) override {
         if (!m_pDoc) return CO_E_OBJNOTCONNECTED;
         return Guard(
-            [&] { m_pDoc->OnSetHostNames(Narrow(container).c_str(), Narrow(containerDoc).c_str()); });
+            [&] { m_pDoc->OnSetHostNames(NarrowText(container).c_str(), NarrowText(containerDoc).c_str()); });
     }
     STDMETHODIMP Close(DWORD saveOption) override;
     STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
@@ -586,7 +588,7 @@ STDMETHODIMP COleServerObject::Load(LPCOLESTR path, DWORD) {
     if (!path) return E_POINTER;
     AddRef();
     const HRESULT hr = Guard([&] {
-        if (!m_pDoc->OnOpenDocument(Narrow(path).c_str())) ThrowOleError(STG_E_FILENOTFOUND);
+        if (!m_pDoc->OnOpenDocument(NarrowText(path).c_str())) ThrowOleError(STG_E_FILENOTFOUND);
     });
     Release();
     return hr;
@@ -594,7 +596,7 @@ STDMETHODIMP COleServerObject::Load(LPCOLESTR path, DWORD) {
 
 STDMETHODIMP COleServerObject::Save(LPCOLESTR path, BOOL remember) {
     if (!m_pDoc) return CO_E_OBJNOTCONNECTED;
-    const std::string name = path ? Narrow(path) : m_pDoc->GetPathName();
+    const std::string name = path ? NarrowText(path) : m_pDoc->GetPathName();
     if (name.empty()) return E_INVALIDARG;
     return Guard([&] {
         if (!m_pDoc->OnSaveDocument(name.c_str())) ThrowOleError(STG_E_CANTSAVE);
@@ -617,26 +619,10 @@ STDMETHODIMP COleServerObject::SetObjectRects(LPCRECT position, LPCRECT clip) {
 
 namespace {
 
-class CServerFactory : public IClassFactory {
+class CServerFactory final : public CSingleInterface<CServerFactory, IClassFactory, IID_IClassFactory> {
 public:
     CServerFactory(const CLSID& clsid, CDocTemplate* docTemplate)
         : m_clsid(clsid), m_pTemplate(docTemplate) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&m_nRefs)); }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG refs = ::InterlockedDecrement(&m_nRefs);
-        if (refs == 0) delete this;
-        return static_cast<ULONG>(refs);
-    }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -669,8 +655,8 @@ public:
     }
 
 private:
-    virtual ~CServerFactory() = default;
-    LONG m_nRefs = 1;
+    friend class CSingleInterface<CServerFactory, IClassFactory, IID_IClassFactory>;
+    ~CServerFactory() = default;
     CLSID m_clsid;
     CDocTemplate* m_pTemplate;
 };
