@@ -27,11 +27,13 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "process_counts.h"
 
 namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::HandlesOf;
 using lktest::WaitFor;
 using lktest::WindowText;
 
@@ -226,43 +228,6 @@ private:
     std::thread m_accepter;
     std::list<std::thread> m_workers;
 };
-
-// The handles that the system's handle table lists for the process (the process's own count
-// reads 0 under Wine).
-int HandlesOf(DWORD process) {
-    struct Entry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ULONG access;
-    };
-    struct Table {
-        ULONG count;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    constexpr int kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = LONG(0xC0000004);
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    std::vector<std::uint8_t> buffer(1 << 20);
-    LONG status = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        status = query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status != kLengthMismatch) break;
-        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-    }
-    if (status != 0) return -1;
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    int count = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-        if (table->entries[i].ownerPid == process) ++count;
-    return count;
-}
 
 struct Figures {
     int navigations = 0;
