@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "browser_start.h"
 #include "loopback_http_server.h"
 #include "remote_menu.h"
 #include "screen_shot.h"
@@ -34,7 +35,6 @@ using lktest::WaitFor;
 using lktest::WindowText;
 
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
-const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 constexpr int kTimeoutMs = 20000;
 constexpr int kPageViewId = 0xE900;
 
@@ -202,11 +202,7 @@ std::string ClipboardText() {
 
 class Menus : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
-    }
+    void SetUp() override { lktest::SetQuietStart(); }
     void TearDown() override { m_web.Kill(); }
 
     bool StartOn(const std::string& arguments, const std::string& program = std::string()) {

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "browser_start.h"
+#include "loopback_listener.h"
 #include "process_counts.h"
 
 namespace {
@@ -38,7 +40,6 @@ using lktest::WaitFor;
 using lktest::WindowText;
 
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
-const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 
 enum Command : UINT { kPrevious = 57699, kStop = 57712 };
 
@@ -62,31 +63,19 @@ enum class Fault { Whole, Stall, Reset, Cut, Silent, Trickle };
 class FaultyServer {
 public:
     explicit FaultyServer(unsigned seed) : m_seed(seed) {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 64);
-        int length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ::ntohs(address.sin_port);
         m_accepter = std::thread([this] { Accept(); });
     }
     ~FaultyServer() {
         m_stop = true;
-        ::closesocket(m_listen);
+        m_listener.Close();
         m_accepter.join();
         for (auto& worker : m_workers) worker.join();
-        ::WSACleanup();
     }
     FaultyServer(const FaultyServer&) = delete;
     FaultyServer& operator=(const FaultyServer&) = delete;
 
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
     }
     int Requests() const { return m_requests; }
     bool Saw(const std::string& path) const {
@@ -211,15 +200,14 @@ private:
 
     void Accept() {
         while (!m_stop) {
-            const SOCKET client = ::accept(m_listen, nullptr, nullptr);
+            const SOCKET client = ::accept(m_listener.Socket(), nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
             m_workers.emplace_back([this, client] { Serve(client); });
         }
     }
 
     unsigned m_seed;
-    SOCKET m_listen = INVALID_SOCKET;
-    int m_port = 0;
+    lktest::LoopbackListener m_listener{64};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
@@ -289,9 +277,7 @@ Figures Measure(DWORD id, int navigations) {
 class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
+        lktest::SetQuietStart();
         // Every page is a request the server sees.
         BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
     }
