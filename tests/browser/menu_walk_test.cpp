@@ -18,6 +18,7 @@
 
 #include "browser_process.h"
 #include "browser_start.h"
+#include "clipboard_text.h"
 #include "loopback_http_server.h"
 #include "remote_menu.h"
 #include "screen_shot.h"
@@ -28,6 +29,7 @@ namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::ClipboardText;
 using lktest::LoopbackHttpServer;
 using lktest::RemoteMenu;
 using lktest::RemoteMenuReader;
@@ -187,17 +189,6 @@ void MenuShot(HWND popup, const std::string& name) {
     if (!folder || !*folder) return;
     ::Sleep(2000);
     lktest::SaveScreenShot(popup, name);
-}
-
-std::string ClipboardText() {
-    std::string text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) text = bytes;
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
-    return text;
 }
 
 class Menus : public ::testing::Test {
