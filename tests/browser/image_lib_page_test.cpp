@@ -5,7 +5,6 @@
 
 #include <winsock2.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 
 #include "browser_process.h"
 #include "gif_local_table.h"
+#include "process_counts.h"
 #include "secure_web_server.h"
 #include "temp_dir.h"
 
@@ -27,6 +27,8 @@ namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::HandlesOf;
+using lktest::ThreadsOf;
 using lktest::WaitFor;
 
 constexpr int kPageViewId = 0xE900;
@@ -597,54 +599,6 @@ TEST_F(LibraryImagePage, LeadingGifLiesAt16By4WithThePixelsGiftopnmReads) {
             << ": " << wrong << " pixels differ; the picture covers " << box.left << "," << box.top << " - "
             << box.right << "," << box.bottom;
     }
-}
-
-int ThreadsOf(DWORD process) {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == process) ++count;
-    ::CloseHandle(snapshot);
-    return count;
-}
-
-// The handles that the system's handle table lists for the process.
-int HandlesOf(DWORD process) {
-    struct Entry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ULONG access;
-    };
-    struct Table {
-        ULONG count;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    constexpr int kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = LONG(0xC0000004);
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    std::vector<std::uint8_t> buffer(1 << 20);
-    LONG status = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        status = query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status != kLengthMismatch) break;
-        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-    }
-    if (status != 0) return -1;
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    int count = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-        if (table->entries[i].ownerPid == process) ++count;
-    return count;
 }
 
 // A page of 300 pictures (GIFs and JPEGs, each file its own) completes, and loading it 20 times

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "browser_start.h"
+#include "clipboard_text.h"
 #include "loopback_http_server.h"
 #include "remote_menu.h"
 #include "screen_shot.h"
@@ -27,6 +29,7 @@ namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::ClipboardText;
 using lktest::LoopbackHttpServer;
 using lktest::RemoteMenu;
 using lktest::RemoteMenuReader;
@@ -34,7 +37,6 @@ using lktest::WaitFor;
 using lktest::WindowText;
 
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
-const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 constexpr int kTimeoutMs = 20000;
 constexpr int kPageViewId = 0xE900;
 
@@ -189,24 +191,9 @@ void MenuShot(HWND popup, const std::string& name) {
     lktest::SaveScreenShot(popup, name);
 }
 
-std::string ClipboardText() {
-    std::string text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) text = bytes;
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 class Menus : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
-    }
+    void SetUp() override { lktest::SetQuietStart(); }
     void TearDown() override { m_web.Kill(); }
 
     bool StartOn(const std::string& arguments, const std::string& program = std::string()) {

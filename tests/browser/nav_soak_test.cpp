@@ -27,16 +27,19 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "browser_start.h"
+#include "loopback_listener.h"
+#include "process_counts.h"
 
 namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::HandlesOf;
 using lktest::WaitFor;
 using lktest::WindowText;
 
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
-const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 
 enum Command : UINT { kPrevious = 57699, kStop = 57712 };
 
@@ -60,31 +63,19 @@ enum class Fault { Whole, Stall, Reset, Cut, Silent, Trickle };
 class FaultyServer {
 public:
     explicit FaultyServer(unsigned seed) : m_seed(seed) {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 64);
-        int length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ::ntohs(address.sin_port);
         m_accepter = std::thread([this] { Accept(); });
     }
     ~FaultyServer() {
         m_stop = true;
-        ::closesocket(m_listen);
+        m_listener.Close();
         m_accepter.join();
         for (auto& worker : m_workers) worker.join();
-        ::WSACleanup();
     }
     FaultyServer(const FaultyServer&) = delete;
     FaultyServer& operator=(const FaultyServer&) = delete;
 
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
     }
     int Requests() const { return m_requests; }
     bool Saw(const std::string& path) const {
@@ -209,15 +200,14 @@ private:
 
     void Accept() {
         while (!m_stop) {
-            const SOCKET client = ::accept(m_listen, nullptr, nullptr);
+            const SOCKET client = ::accept(m_listener.Socket(), nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
             m_workers.emplace_back([this, client] { Serve(client); });
         }
     }
 
     unsigned m_seed;
-    SOCKET m_listen = INVALID_SOCKET;
-    int m_port = 0;
+    lktest::LoopbackListener m_listener{64};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
@@ -226,43 +216,6 @@ private:
     std::thread m_accepter;
     std::list<std::thread> m_workers;
 };
-
-// The handles that the system's handle table lists for the process (the process's own count
-// reads 0 under Wine).
-int HandlesOf(DWORD process) {
-    struct Entry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ULONG access;
-    };
-    struct Table {
-        ULONG count;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    constexpr int kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = LONG(0xC0000004);
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    std::vector<std::uint8_t> buffer(1 << 20);
-    LONG status = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        status = query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status != kLengthMismatch) break;
-        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-    }
-    if (status != 0) return -1;
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    int count = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-        if (table->entries[i].ownerPid == process) ++count;
-    return count;
-}
 
 struct Figures {
     int navigations = 0;
@@ -324,9 +277,7 @@ Figures Measure(DWORD id, int navigations) {
 class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
+        lktest::SetQuietStart();
         // Every page is a request the server sees.
         BrowserRegistry::SetInt(kSettings, "Cache Mode", 0);
     }

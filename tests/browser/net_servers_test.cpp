@@ -10,6 +10,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "browser_start.h"
 #include "loopback_peer.h"
 #include "temp_dir.h"
 
@@ -68,10 +69,8 @@ private:
 class RealServers : public ::testing::Test {
 protected:
     void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
+        lktest::SetQuietStart();
         BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
         ASSERT_TRUE(m_servers.Ready());
     }
     // Loads one URL in a fresh browser until the status bar says it is done.

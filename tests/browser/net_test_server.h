@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_listener.h"
+
 namespace nettest {
 
 struct Reply {
@@ -31,30 +33,18 @@ public:
     // sender's buffers fill.
     explicit HttpServer(Handler handler, int readDelayMs = 0)
         : m_handler(std::move(handler)), m_readDelayMs(readDelayMs) {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 8);
-        int length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ::ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~HttpServer() {
         m_stop = true;
-        ::closesocket(m_listen);
+        m_listener.Close();
         m_thread.join();
-        ::WSACleanup();
     }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    int Port() const { return m_port; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Port() const { return m_listener.Port(); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_listener.Port()); }
     std::vector<std::string> Requests() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
@@ -88,7 +78,7 @@ private:
 
     void Serve() {
         for (int index = 0; !m_stop; ++index) {
-            const SOCKET client = ::accept(m_listen, nullptr, nullptr);
+            const SOCKET client = ::accept(m_listener.Socket(), nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
             if (m_readDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_readDelayMs));
             const std::string request = ReadRequest(client);
@@ -127,8 +117,7 @@ private:
 
     Handler m_handler;
     int m_readDelayMs = 0;
-    SOCKET m_listen = INVALID_SOCKET;
-    int m_port = 0;
+    lktest::LoopbackListener m_listener{8};
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "browser_start.h"
 #include "loopback_http_server.h"
 #include "temp_dir.h"
 #include "window_shot.h"
@@ -84,11 +85,7 @@ size_t HelperFileSize(const std::string& name) {
 
 class OptionsSheet : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
-    }
+    void SetUp() override { lktest::SetQuietStart(); }
     void TearDown() override { m_web.Kill(); }
 
     void Open() {

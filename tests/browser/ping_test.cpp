@@ -5,8 +5,6 @@
 
 #include "net_test_server.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "process_counts.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -21,6 +20,7 @@ namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::ThreadsOf;
 using lktest::WaitFor;
 using lktest::WindowText;
 
@@ -245,18 +245,6 @@ TEST_F(Ping, WithoutTheEchoFunctionItSaysSoAndOpensNoDialog) {
     EXPECT_EQ(m_web.FindDialog("Ping 127.0.0.1"), nullptr);
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
-}
-
-int ThreadsOf(DWORD process) {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == process) ++count;
-    ::CloseHandle(snapshot);
-    return count;
 }
 
 // Ping Site from the menu: the user types a host and presses Start. A second host while pinging

@@ -3,6 +3,7 @@
 // the program and by an independent reader of compound files.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "browser_process.h"
 #include "loopback_http_server.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
+using lktest::UnixPath;
 using lktest::WaitFor;
 using lktest::WindowText;
 
@@ -46,19 +49,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
         if (next == std::string::npos) return parts;
         at = next + separator.size();
     }
-}
-
-std::string UnixPath(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = toUnix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
 }
 
 std::string Hex(const std::string& bytes) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_text.h"
 #include "dialog_watcher.h"
 #include "menu_driver.h"
 #include "net/scheme_builder.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using lktest::ClipboardText;
+
 void Pump() {
     MSG msg{};
     for (int i = 0; i < 50; ++i) {
@@ -35,17 +38,6 @@ void Pump() {
         }
         ::Sleep(10);
     }
-}
-
-std::string ClipboardText() {
-    std::string text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) text = bytes;
-        ::GlobalUnlock(data);
-    }
-    ::CloseClipboard();
-    return text;
 }
 
 std::vector<std::uint32_t> Pixels(HWND window, int& width, int& height) {

@@ -1,5 +1,6 @@
 // LINKORA.exe end to end on loopback: the run time, the Telnet driver and the network device
 // against the system's Telnet server (inetutils-telnetd behind socat) and its Telnet client.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "linkora_process.h"
+#include "loopback_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -20,38 +22,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLimit = std::chrono::seconds(30);
 using lktest::Installation;
 using lktest::Terminal;
+using lktest::UnixPath;
 constexpr int kServerLifeSeconds = 90;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string UnixPath(const std::string& windows_path) {
-    using ToUnix = char*(CDECL*)(const WCHAR*);
-    const auto to_unix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!to_unix) return {};
-    const std::wstring wide(windows_path.begin(), windows_path.end());
-    char* unix = to_unix(wide.c_str());
-    if (!unix) return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-uint16_t FreePort() {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 bool StartUnix(std::string command) {
@@ -70,7 +46,7 @@ bool StartUnix(std::string command) {
 // ends by itself after a while.
 class TelnetServer {
 public:
-    TelnetServer() : m_port(FreePort()) {
+    TelnetServer() : m_port(lktest::FreeLoopbackPort()) {
         m_started = StartUnix("/usr/bin/timeout " + std::to_string(kServerLifeSeconds) +
                               " /usr/bin/socat TCP-LISTEN:" + std::to_string(m_port) +
                               ",bind=127.0.0.1,reuseaddr,fork \"EXEC:/usr/sbin/telnetd -h -E /bin/sh\"");
@@ -143,7 +119,7 @@ TEST_P(LinkoraTelnetModes, FailuresEndWithAMessageAndACode) {
         std::string destination;
         const char* message;
     } cases[] = {
-        {"127.0.0.1:" + std::to_string(FreePort()), "refused"},
+        {"127.0.0.1:" + std::to_string(lktest::FreeLoopbackPort()), "refused"},
         {"no-such-host.invalid:23", "could not be resolved"},
     };
     for (const auto& c : cases) {
@@ -160,7 +136,7 @@ TEST_P(LinkoraTelnetModes, FailuresEndWithAMessageAndACode) {
 TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
     Installation copy;
     ASSERT_TRUE(copy.Ok());
-    const uint16_t port = FreePort();
+    const uint16_t port = lktest::FreeLoopbackPort();
     Terminal terminal(copy.Program(),
                       GetParam() + std::string("--answer --telnet 127.0.0.1:") + std::to_string(port));
     ASSERT_TRUE(terminal.WaitForErrors("waiting for a call at 127.0.0.1:" + std::to_string(port)))

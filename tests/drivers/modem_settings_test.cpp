@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "range_corrections.h"
+
 #include <string>
 #include <vector>
 
@@ -60,28 +62,13 @@ TEST(ModemSettingsBlock, TextsAlwaysEndInsideTheirFields) {
 }
 
 TEST(ModemSettingsBlock, RangeRules) {
-    struct Case {
-        uint16_t attempts, carrier_wait, retry_after, rings;
-        uint16_t want_attempts, want_carrier_wait, want_retry_after, want_rings;
-    };
-    const Case cases[] = {
+    const lktest::RangeCase cases[] = {
         {0, 14, 4, 0, 20, 60, 1, 1},
         {1, 15, 5, 1, 1, 15, 5, 1},
         {1000, 120, 120, 10, 1000, 120, 120, 10},
         {1001, 121, 121, 11, 20, 60, 1, 1},
     };
-    for (const auto& c : cases) {
-        ModemSettings s;
-        s.attempts = c.attempts;
-        s.carrier_wait = c.carrier_wait;
-        s.retry_after = c.retry_after;
-        s.rings = c.rings;
-        s.CorrectRanges();
-        EXPECT_EQ(s.attempts, c.want_attempts);
-        EXPECT_EQ(s.carrier_wait, c.want_carrier_wait);
-        EXPECT_EQ(s.retry_after, c.want_retry_after);
-        EXPECT_EQ(s.rings, c.want_rings);
-    }
+    lktest::ExpectRangeCorrections<ModemSettings>(cases);
     EXPECT_EQ(AtLeastOne(0), 1);
     EXPECT_EQ(AtLeastOne(1), 1);
     EXPECT_EQ(AtLeastOne(30), 30);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "range_corrections.h"
+
 #include <cstring>
 #include <vector>
 
@@ -46,28 +48,13 @@ TEST(TapiSettings, BlockHasTheFieldsWhereThePortServerReadsThem) {
 }
 
 TEST(TapiSettings, OutOfRangeValuesBecomeTheDefaults) {
-    struct Case {
-        uint16_t attempts, carrier_wait, retry_after, rings;
-        uint16_t want_attempts, want_carrier_wait, want_retry_after, want_rings;
-    };
-    const Case cases[] = {
+    const lktest::RangeCase cases[] = {
         {0, 14, 4, 0, 20, 60, 1, 1},
         {1001, 121, 121, 11, 20, 60, 1, 1},
         {1000, 15, 5, 1, 1000, 15, 5, 1},
         {3, 120, 120, 10, 3, 120, 120, 10},
     };
-    for (const auto& c : cases) {
-        TapiSettings s;
-        s.attempts = c.attempts;
-        s.carrier_wait = c.carrier_wait;
-        s.retry_after = c.retry_after;
-        s.rings = c.rings;
-        s.CorrectRanges();
-        EXPECT_EQ(s.attempts, c.want_attempts);
-        EXPECT_EQ(s.carrier_wait, c.want_carrier_wait);
-        EXPECT_EQ(s.retry_after, c.want_retry_after);
-        EXPECT_EQ(s.rings, c.want_rings);
-    }
+    lktest::ExpectRangeCorrections<TapiSettings>(cases);
 }
 
 std::vector<uint8_t> Config(uint32_t total, uint32_t string_size, uint32_t string_offset) {
