@@ -63,9 +63,10 @@ void FillLines(HWND window, Instance* instance) {
     ShowDialTextLine(window, instance, {});
 }
 
-void FocusTo(HWND window, int item) {
-    if (HWND control = GetDlgItem(window, item)) SetFocus(control);
-}
+using lk::drivers::FocusTo;
+
+constexpr lk::drivers::ConnectButtonMessages kButtonMessages{IDC_DIAL_NOW,   kWmTitle,    kWindowLastAttempt,
+                                                             kTextCancelled, kWindowShow, kWindowShowAllowed};
 
 void CenterOnHost(HWND window, Instance* instance) {
     HWND host = instance && instance->session ? instance->session->owner_window : nullptr;
@@ -83,23 +84,11 @@ void CenterOnHost(HWND window, Instance* instance) {
 void OnCancel(HWND window, Instance* instance) {
     if (!instance) return;
     instance->cancelled = true;
-    uint16_t status = 0;
-    if (cnctQueryStatus(instance->Connection(), &status) == CNCT_OK && status != CNCT_STATUS_IDLE)
-        SendMessageA(window, kWindowLastAttempt, kTextCancelled, 0);
-    cnctDisconnect(instance->Connection(), 0);
-    SendMessageA(window, kWindowShow, SW_HIDE, 0);
-    SendMessageA(window, kWindowShowAllowed, 0, 0);
+    lk::drivers::CancelClicked(window, kButtonMessages, instance->Connection());
 }
 
 void OnDialNow(HWND window, Instance* instance) {
-    EnableWindow(GetDlgItem(window, IDC_DIAL_NOW), FALSE);
-    FocusTo(window, IDCANCEL);
-    SendMessageA(window, kWmTitle, 0, 0);
-    if (!instance) return;
-    uint16_t status = 0;
-    if (cnctQueryStatus(instance->Connection(), &status) == CNCT_OK && status != CNCT_STATUS_IDLE)
-        SendMessageA(window, kWindowLastAttempt, kTextCancelled, 0);
-    cnctDialNow(instance->Connection());
+    lk::drivers::DialNowClicked(window, kButtonMessages, instance ? instance->Connection() : nullptr);
 }
 
 using lk::drivers::PostClick;
@@ -276,18 +265,12 @@ void UnregisterConnectWindow(HINSTANCE module) {
 
 bool CreateConnectWindow(Instance& self) {
     self.window =
-        CreateDialogParamA(g_module, MAKEINTRESOURCEA(IDD_CONNECT), self.session->owner_window, nullptr, 0);
-    if (!self.window) return false;
-    SendMessageA(self.window, kWmBind, 0, reinterpret_cast<LPARAM>(&self));
-    return true;
+        lk::drivers::MakeConnectWindow(g_module, IDD_CONNECT, self.session->owner_window, kWmBind, &self);
+    return self.window != nullptr;
 }
 
 void DestroyConnectWindow(Instance& self) {
-    if (!self.window || !IsWindow(self.window)) return;
-    if (WindowRecord* record = RecordOf(self.window)) record->instance = nullptr;
-    const HWND window = self.window;
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    if (IsWindow(window)) DestroyWindow(window);
+    lk::drivers::CloseConnectWindow<WindowRecord>(self.window);
 }
 
 }  // namespace lk::tapi_driver

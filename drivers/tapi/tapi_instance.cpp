@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "status_effects.h"
 #include "tapi_instance.h"
 
 namespace lk::tapi_driver {
@@ -97,38 +98,14 @@ ComposeResult Instance::Compose(const std::string& number) {
 }
 
 uint16_t Instance::ApplyStatus(uint32_t value) {
-    using Action = lk::modem::StatusEffects::Action;
     const uint16_t previous = static_cast<uint16_t>(status);
     status = value;
     const auto effects =
         lk::modem::EffectsOfStatus(static_cast<uint16_t>(value), {previous, was_connected, without_dialing});
     if (!effects.valid) return CNCT_ERR_REFUSED;
     if (value == kStatusConnected) was_connected = true;
-    for (const auto& effect : effects.effects) {
-        switch (effect.action) {
-            case Action::Notify: NotifyClient(session, effect.code, 0); break;
-            case Action::PortCommand: {
-                char answer[8] = {};
-                ComDriverSpecial(com, std::string(effect.text).c_str(), answer, 5);
-                break;
-            }
-            case Action::NotifyIfDsr: {
-                char answer[8] = {};
-                if (ComDriverSpecial(com, "Query DSR_STATUS", answer, 5) == kComOk && answer[0] != '0')
-                    NotifyClient(session, effect.code, 0);
-                break;
-            }
-            case Action::StartTime: cnctSetStartTime(Connection()); break;
-            case Action::EndTime: cnctSetEndTime(Connection()); break;
-            case Action::LoopConnected: break;  // the modem's data loop only
-            case Action::PostDisconnected: {
-                const HWND server =
-                    session && session->server_link ? session->server_link->server_window : nullptr;
-                if (server && IsWindow(server)) PostMessageA(server, kDisconnectedMessage, 0, 0);
-                break;
-            }
-        }
-    }
+    // The data loop is the modem driver's only.
+    lk::drivers::RunStatusEffects(*this, effects, [] {});
     if (value == kStatusIdle) {
         was_connected = false;
         without_dialing = false;

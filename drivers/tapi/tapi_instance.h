@@ -36,7 +36,6 @@ using namespace lk::tapi;
 constexpr char kWindowClass[] = "TapiConnectDialog";
 constexpr size_t kNameSize = 80;
 constexpr size_t kOverrideChars = 267;
-constexpr uint32_t kDisconnectedMessage = 1708;
 constexpr uint32_t kNcPortReleased = 30023;
 constexpr uint32_t kNcReinit = 30043;
 constexpr uint32_t kMaxTextBlock = 4096;
@@ -326,11 +325,7 @@ public:
     void DeactivatePort() override {
         if (ComDeactivatePort(com) == kComOk) NotifyClient(session, kNcPortReleased, 0);
     }
-    std::optional<uint32_t> TemporaryAttempts() override {
-        uint32_t value = 0;
-        if (cnctQueryTemporaryAttempts(Connection(), &value) != CNCT_OK || value == 0) return std::nullopt;
-        return value;
-    }
+    std::optional<uint32_t> TemporaryAttempts() override { return DriverSession::TemporaryAttempts(); }
     void SetAttempts(uint32_t attempts) override {
         settings.attempts = static_cast<uint16_t>(attempts);
         cnctSetAttempts(Connection(), static_cast<uint16_t>(attempts));
