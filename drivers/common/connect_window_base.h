@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lk_cnct.h"
 #include "lkutil.h"
 
 namespace lk::drivers {
@@ -42,6 +43,17 @@ template <class Record>
 Record* RecordOf(HWND window) {
     return reinterpret_cast<Record*>(GetWindowLongPtrA(window, kConnectRecordOffset));
 }
+// Makes the connect window of a client instance from the module's dialog template and binds the
+// instance to it with bind_message (lparam: the instance); null when it cannot be made.
+HWND MakeConnectWindow(HINSTANCE module, int dialog, HWND owner, UINT bind_message, void* instance);
+// Closes an instance's connect window, whose record no longer reaches the instance first.
+template <class Record>
+void CloseConnectWindow(HWND window) {
+    if (!window || !IsWindow(window)) return;
+    if (Record* record = RecordOf<Record>(window)) record->instance = nullptr;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    if (IsWindow(window)) DestroyWindow(window);
+}
 // Stores a record made for the window (its brush made here); false when none could be made.
 bool AttachRecord(HWND window, ConnectWindowLook* record);
 // Takes the record from the window and frees its brush; the caller deletes it.
@@ -52,6 +64,46 @@ void DetachRecord(HWND window, ConnectWindowLook* record);
 // the answer in result.
 bool CommonConnectWindowMessage(HWND window, const ConnectWindowLook* look, UINT message, WPARAM wparam,
                                 LRESULT& result);
+
+// The messages by which a connect window's Cancel and Dial Now buttons change the window.
+struct ConnectButtonMessages {
+    int dial_now;           // the Dial Now button
+    UINT title;             // puts the window's title back
+    UINT last_attempt;      // shows a text of the string table on the last-attempt line
+    WPARAM cancelled_text;  // the text that says the attempt was cancelled
+    UINT show;              // shows (wparam 1) or hides (0) the window
+    UINT show_allowed;      // allows (1) or refuses (0) showing the window
+};
+
+// Puts the focus on the window's item.
+void FocusTo(HWND window, int item);
+// Marks a running attempt of the connection cancelled on the window's last-attempt line.
+inline void MarkCancelledIfRunning(HWND window, const ConnectButtonMessages& messages,
+                                   CNCT_HANDLE connection) {
+    uint16_t status = 0;
+    if (cnctQueryStatus(connection, &status) == CNCT_OK && status != CNCT_STATUS_IDLE)
+        SendMessageA(window, messages.last_attempt, messages.cancelled_text, 0);
+}
+
+// A Cancel click of the instance on connection: a running attempt is marked cancelled, the
+// connection disconnected, the window hidden and kept from showing again.
+inline void CancelClicked(HWND window, const ConnectButtonMessages& messages, CNCT_HANDLE connection) {
+    MarkCancelledIfRunning(window, messages, connection);
+    cnctDisconnect(connection, 0);
+    SendMessageA(window, messages.show, SW_HIDE, 0);
+    SendMessageA(window, messages.show_allowed, 0, 0);
+}
+
+// A Dial Now click: the button is disabled and the title put back; with an instance on connection,
+// a running attempt is marked cancelled and the next one dialed now.
+inline void DialNowClicked(HWND window, const ConnectButtonMessages& messages, CNCT_HANDLE connection) {
+    EnableWindow(GetDlgItem(window, messages.dial_now), FALSE);
+    FocusTo(window, IDCANCEL);
+    SendMessageA(window, messages.title, 0, 0);
+    if (!connection) return;
+    MarkCancelledIfRunning(window, messages, connection);
+    cnctDialNow(connection);
+}
 
 // Posts a button's click to the window.
 void PostClick(HWND window, int id);

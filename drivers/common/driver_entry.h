@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,12 @@ struct DriverSession {
     // alone; the port server's copy of a split session has none and takes its settings from the
     // client.
     SF_HANDLE File() const;
+    // The attempts the connection manager holds for the next connect only; none when it holds none.
+    std::optional<uint32_t> TemporaryAttempts() const {
+        uint32_t value = 0;
+        if (cnctQueryTemporaryAttempts(connection, &value) != CNCT_OK || value == 0) return std::nullopt;
+        return value;
+    }
 };
 
 // Runs an entry point's body; an exception becomes on_exception.

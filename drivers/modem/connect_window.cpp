@@ -93,9 +93,10 @@ void FillLines(HWND window, Instance* instance) {
     ShowNumberLine(window, instance, 0);
 }
 
-void FocusTo(HWND window, int item) {
-    if (const HWND control = GetDlgItem(window, item)) SetFocus(control);
-}
+using lk::drivers::FocusTo;
+
+constexpr lk::drivers::ConnectButtonMessages kButtonMessages{IDC_DIAL_NOW,  kWmTitle, kWmLastAttempt,
+                                                             IDS_CANCELLED, kWmShow,  kWmEnable};
 
 void CenterOnFrame(HWND window, Instance* instance) {
     HWND frame = GetActiveWindow();
@@ -114,23 +115,11 @@ void CenterOnFrame(HWND window, Instance* instance) {
 void OnCancel(HWND window, Instance* instance) {
     if (!instance) return;
     instance->cancelled = true;
-    uint16_t status = 0;
-    if (cnctQueryStatus(instance->Connection(), &status) == CNCT_OK && status != CNCT_STATUS_IDLE)
-        SendMessageA(window, kWmLastAttempt, IDS_CANCELLED, 0);
-    cnctDisconnect(instance->Connection(), 0);
-    SendMessageA(window, kWmShow, 0, 0);
-    SendMessageA(window, kWmEnable, 0, 0);
+    lk::drivers::CancelClicked(window, kButtonMessages, instance->Connection());
 }
 
 void OnDialNow(HWND window, Instance* instance) {
-    EnableWindow(GetDlgItem(window, IDC_DIAL_NOW), FALSE);
-    FocusTo(window, IDCANCEL);
-    SendMessageA(window, kWmTitle, 0, 0);
-    if (!instance) return;
-    uint16_t status = 0;
-    if (cnctQueryStatus(instance->Connection(), &status) == CNCT_OK && status != CNCT_STATUS_IDLE)
-        SendMessageA(window, kWmLastAttempt, IDS_CANCELLED, 0);
-    cnctDialNow(instance->Connection());
+    lk::drivers::DialNowClicked(window, kButtonMessages, instance ? instance->Connection() : nullptr);
 }
 
 void OnShowCommands(HWND window, Instance* instance) {
@@ -316,19 +305,12 @@ void UnregisterConnectWindow(HINSTANCE module) {
 
 bool CreateConnectWindow(Instance& self) {
     self.window =
-        CreateDialogParamA(g_module, MAKEINTRESOURCEA(IDD_CONNECT), self.session->owner_window, nullptr, 0);
-    if (!self.window) return false;
-    SendMessageA(self.window, kWmBind, 0, reinterpret_cast<LPARAM>(&self));
-    return true;
+        lk::drivers::MakeConnectWindow(g_module, IDD_CONNECT, self.session->owner_window, kWmBind, &self);
+    return self.window != nullptr;
 }
 
 void DestroyConnectWindow(Instance& self) {
-    if (!self.window || !IsWindow(self.window)) return;
-    // The window must not reach the instance once it is gone.
-    if (WindowRecord* record = RecordOf(self.window)) record->instance = nullptr;
-    const HWND window = self.window;
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    if (IsWindow(window)) DestroyWindow(window);
+    lk::drivers::CloseConnectWindow<WindowRecord>(self.window);
 }
 
 uint16_t ProcessWindowMessage(Instance* self, uint32_t token) {

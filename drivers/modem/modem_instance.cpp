@@ -8,6 +8,7 @@
 #include "lk_shared_block.h"
 #include "lkmutili_telephony.h"
 #include "modem_instance.h"
+#include "status_effects.h"
 
 namespace lk::modem_driver {
 
@@ -131,7 +132,6 @@ uint16_t Instance::QueryStatus() {
 }
 
 uint16_t Instance::ApplyStatus(uint16_t value) {
-    using Action = lk::modem::StatusEffects::Action;
     const uint16_t previous = status;
     status = value;
     const auto effects = lk::modem::EffectsOfStatus(value, {previous, was_connected, dial.WithoutDialing()});
@@ -141,36 +141,12 @@ uint16_t Instance::ApplyStatus(uint16_t value) {
         carrier_watch = true;
     }
     if (value == CNCT_STATUS_ANSWER_WAIT || value == CNCT_STATUS_CALL_WAIT) carrier_watch = true;
-    for (const auto& effect : effects.effects) {
-        switch (effect.action) {
-            case Action::Notify: NotifyClient(session, effect.code, 0); break;
-            case Action::PortCommand: {
-                char answer[8] = {};
-                ComDriverSpecial(com, std::string(effect.text).c_str(), answer, 5);
-                break;
-            }
-            case Action::NotifyIfDsr: {
-                char answer[8] = {};
-                if (ComDriverSpecial(com, "Query DSR_STATUS", answer, 5) == kComOk && answer[0] != '0')
-                    NotifyClient(session, effect.code, 0);
-                break;
-            }
-            case Action::StartTime: cnctSetStartTime(Connection()); break;
-            case Action::EndTime: cnctSetEndTime(Connection()); break;
-            case Action::LoopConnected:
-                CLoopControl(loop, 0, CLOOP_CONTROL_SILENT);
-                CLoopOverrideControl(loop, 0);
-                CLoopRcvControl(loop, 1, CLOOP_RCV_COUNTED);
-                CLoopResumeTranslation(loop);
-                break;
-            case Action::PostDisconnected: {
-                const HWND server =
-                    session && session->server_link ? session->server_link->server_window : nullptr;
-                if (server && IsWindow(server)) PostMessageA(server, kDisconnectedMessage, 0, 0);
-                break;
-            }
-        }
-    }
+    lk::drivers::RunStatusEffects(*this, effects, [this] {
+        CLoopControl(loop, 0, CLOOP_CONTROL_SILENT);
+        CLoopOverrideControl(loop, 0);
+        CLoopRcvControl(loop, 1, CLOOP_RCV_COUNTED);
+        CLoopResumeTranslation(loop);
+    });
     if (value == CNCT_STATUS_IDLE) was_connected = false;
     return CNCT_OK;
 }

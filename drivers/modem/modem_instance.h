@@ -62,8 +62,6 @@ enum Notification : uint32_t {
     kNcModemReadyOff = 30039,
 };
 
-constexpr UINT kDisconnectedMessage = 1708;
-
 // Messages of the connect window. They share their numbers with the dialog manager's own, which
 // is why the window is never given to the dialog manager.
 enum ConnectWindowMessage : UINT {
@@ -266,11 +264,7 @@ public:
     }
     bool SetBaud(uint32_t baud) override { return ComSetBaud(com, baud) == kComOk; }
     bool ConfigurePort() override { return ComConfigurePort(com) == kComOk; }
-    std::optional<uint32_t> TemporaryAttempts() override {
-        uint32_t value = 0;
-        if (cnctQueryTemporaryAttempts(Connection(), &value) != CNCT_OK || value == 0) return std::nullopt;
-        return value;
-    }
+    std::optional<uint32_t> TemporaryAttempts() override { return DriverSession::TemporaryAttempts(); }
     void SetAttempts(uint32_t attempts) override {
         settings.attempts = static_cast<uint16_t>(attempts);
         cnctSetAttempts(Connection(), static_cast<uint16_t>(attempts));
