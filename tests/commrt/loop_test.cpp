@@ -479,10 +479,20 @@ TEST(LoopHandle, DestroyReleasesRunningTimers) {
     TIMER_MUX mux = host->session.timer_mux;
     CLoopDestroyHandle(&host->loop);
     EXPECT_EQ(host->loop, nullptr);
-    // Whatever timers remain must not belong to the freed loop: let them all come due.
-    Sleep(300);
+    // The delay and progress timers were running. With them gone the multiplexer holds no timer,
+    // so once re-armed its window timer stays quiet for far longer than a progress period.
     TimerMuxProc(mux);
-    SUCCEED();
+    int ticks = 0;
+    const DWORD until = GetTickCount() + 1500;
+    while (static_cast<int32_t>(until - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, host->window(), 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.wParam == looptest::kTimerId) ++ticks;
+            DispatchMessageA(&msg);
+        }
+    }
+    EXPECT_EQ(ticks, 0);
 }
 
 }  // namespace
