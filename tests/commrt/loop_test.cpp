@@ -405,6 +405,15 @@ TEST(LoopQueue, ProgressIsPostedEverySecondWhileAPacedFileGoesOut) {
     EXPECT_GE(ticks, 1);
 }
 
+TEST(LoopQueue, DisplayCommandsAloneStillStartAndStopTheProgress) {
+    LoopHost host;
+    host.Connect();  // nothing queued: output is held
+    ASSERT_EQ(CLoopTextDisplay(host.loop, host.window()), 1);
+    ASSERT_EQ(CLoopTextDisplay(host.loop, nullptr), 1);
+    EXPECT_TRUE(host.RunUntil([&] { return !host.progress.empty() && host.progress.back().final; }));
+    EXPECT_EQ(host.sent, "");
+}
+
 TEST(LoopQueue, MissingOrEmptyFilesAreNotQueued) {
     LoopHost host;
     lktest::TempDir dir;
