@@ -502,9 +502,15 @@ INT_PTR CALLBACK cnctConnectSpecialDlg(HWND dialog, UINT message, WPARAM wparam,
                     g_connect_choice = nullptr;
                     EndDialog(dialog, CNCT_ERR_CANCELLED);
                     return TRUE;
-                case CNCT_IDC_HELP:
-                    PostMessageA(HelpFrame(dialog), WM_HELP, 0, kConnectModeHelp);
+                case CNCT_IDC_HELP: {
+                    // The system refuses to post a help request (its lParam is a pointer there),
+                    // so it is sent; the frame owns the dialog and runs on its thread, where the
+                    // number arrives as it is.
+                    const HWND frame = HelpFrame(dialog);
+                    if (frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+                        SendMessageA(frame, WM_HELP, 0, kConnectModeHelp);
                     return TRUE;
+                }
                 default: return FALSE;
             }
         default: return FALSE;

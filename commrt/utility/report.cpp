@@ -139,20 +139,27 @@ void LayOut(HWND dialog, const char* text) {
     const int h = LineHeight(dc);
     SIZE extent{0, 0};
     GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(dialog, dc);
+    // Lines break between words, so the text can need more lines than its extent suggests; the
+    // height it takes at a width is what the text control will draw.
+    const auto wrapped_height = [&](int width) {
+        RECT r{0, 0, width, 0};
+        DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        return static_cast<int>(r.bottom);
+    };
 
     const int min_w = 110 * bx / 4, max_w = 55 * bx;
     const int min_h = icon.cy, max_h = std::max(8 * by, min_h);
     const int steps = (max_h - min_h) / h + 1;
     int w = min_w, th = min_h;
     for (int i = 0; i <= steps; ++i) {
-        if (static_cast<long long>(th / h) * w >= extent.cx) break;
+        if (static_cast<long long>(th / h) * w >= extent.cx && wrapped_height(w) <= th) break;
         w += (max_w - min_w) / steps;
         th += (max_h - min_h) / steps;
     }
     w = std::clamp(w, min_w, max_w);
-    th = std::clamp(th, min_h, max_h);
+    th = std::clamp(std::max(th, wrapped_height(w)), min_h, max_h);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
 
     const int W = 3 * mx + icon.cx + w;
     const int H = 3 * my + edit.cy + button.cy + th;

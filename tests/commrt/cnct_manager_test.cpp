@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cnct_record.h"
@@ -951,13 +952,11 @@ TEST(CountryEntries, NamesCodesAndComparison) {
     delete[] array;
 }
 
-INT_PTR RunConnectMode(int* choice, int button) {
+// Runs the connect-mode dialog, checks the radio button |radio| (0: leaves the dialog's own
+// choice) and presses |button|.
+INT_PTR RunConnectMode(int* choice, int radio, int button) {
     Watcher watcher([&](const Shown& s) {
-        if (button == 1385) {
-            SendDlgItemMessageA(s.dialog, 1384, BM_SETCHECK, BST_UNCHECKED, 0);
-            SendDlgItemMessageA(s.dialog, 1385, BM_SETCHECK, BST_CHECKED, 0);
-            return IDOK;
-        }
+        if (radio) CheckRadioButton(s.dialog, CNCT_IDC_MODE_CALLBACK, CNCT_IDC_MODE_ANSWER, radio);
         return button;
     });
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), nullptr, cnctConnectSpecialDlg,
@@ -966,16 +965,62 @@ INT_PTR RunConnectMode(int* choice, int button) {
 
 TEST(ConnectModeDialog, ChoiceComesFromTheCheckedButton) {
     struct Case {
+        int radio;
         int button;
         INT_PTR result;
         int choice;
     };
-    const Case cases[] = {{IDOK, 0, 2}, {1385, 0, 1}, {IDCANCEL, CNCT_ERR_CANCELLED, 0}};
+    const Case cases[] = {
+        {0, IDOK, 0, 2},                       // opens on the normal connect
+        {CNCT_IDC_MODE_ANSWER, IDOK, 0, 1},    // answer mode
+        {CNCT_IDC_MODE_CALLBACK, IDOK, 0, 4},  // wait for a call back
+        {CNCT_IDC_MODE_ANSWER, IDCANCEL, CNCT_ERR_CANCELLED, 0},
+    };
     for (const Case& c : cases) {
         int choice = -1;
-        EXPECT_EQ(RunConnectMode(&choice, c.button), c.result) << c.button;
-        EXPECT_EQ(choice, c.choice) << c.button;
+        EXPECT_EQ(RunConnectMode(&choice, c.radio, c.button), c.result) << c.radio << " " << c.button;
+        EXPECT_EQ(choice, c.choice) << c.radio << " " << c.button;
     }
+}
+
+// What the connect-mode dialog tells the host's help frame.
+std::vector<std::pair<UINT, LPARAM>> g_frame_messages;
+
+LRESULT CALLBACK HelpFrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == 1426 || message == WM_HELP) {
+        g_frame_messages.emplace_back(message, lparam);
+        EXPECT_EQ(wparam, 0u);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST(ConnectModeDialog, TellsTheHelpFrameWhenItOpensAndOnHelp) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HelpFrameProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ConnectModeHelpFrame";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    const HWND frame = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                       nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(frame);
+    g_frame_messages.clear();
+    int choice = -1;
+    {
+        Watcher watcher([&](const Shown& s) {
+            PostMessageA(s.dialog, WM_COMMAND, CNCT_IDC_HELP, 0);
+            return IDOK;
+        });
+        EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), frame,
+                                  cnctConnectSpecialDlg, reinterpret_cast<LPARAM>(&choice)),
+                  0);
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    const std::vector<std::pair<UINT, LPARAM>> expected = {{1426u, 53264},
+                                                           {static_cast<UINT>(WM_HELP), 53264}};
+    EXPECT_EQ(g_frame_messages, expected);
+    DestroyWindow(frame);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -108,6 +109,51 @@ TEST_F(Reports, StandardButtonSetsInTheDialog) {
         const Shown& s = watcher.Seen();
         EXPECT_EQ(s.buttons, c.buttons) << c.style;
         EXPECT_EQ(s.caption, c.caption) << c.style;
+    }
+}
+
+// The height the text control needs to show its whole text, broken between words as it draws it.
+long NeededTextHeight(HWND control) {
+    char text[512];
+    GetWindowTextA(control, text, sizeof text);
+    RECT place;
+    GetClientRect(control, &place);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, place.right, 0};
+    DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return need.bottom;
+}
+
+TEST_F(Reports, TheWholeTextShowsAndTheButtonsStandApart) {
+    const char* const texts[] = {
+        "Do you want to save the changes to this session before it is closed?",
+        "Cannot open the port. Close down any other communications programs, and make sure this port is "
+        "not already assigned to your mouse or another function. Then try again, or choose another "
+        "port in the session's properties.",
+        "A report",
+    };
+    for (const uint32_t style : {0x02u, 0x23u}) {
+        for (const char* text : texts) {
+            long shown_height = 0, needed_height = 0;
+            Watcher watcher([&](const Shown& s) {
+                const HWND control = GetDlgItem(s.dialog, 1670);
+                RECT place;
+                GetClientRect(control, &place);
+                shown_height = place.bottom;
+                needed_height = NeededTextHeight(control);
+                return s.buttons.begin()->first;
+            });
+            udllReportError(nullptr, 0, 0, style, text, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const Shown& s = watcher.Seen();
+            EXPECT_GE(shown_height, needed_height) << text;
+            ASSERT_EQ(s.places.size(), 3u);
+            for (auto left = s.places.begin(), right = std::next(left); right != s.places.end();
+                 ++left, ++right)
+                EXPECT_LE(left->second.right, right->second.left) << style << " " << text;
+        }
     }
 }
 
