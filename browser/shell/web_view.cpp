@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "appearance_settings.h"
 #include "file_prompts.h"
 #include "forthcoming.h"
 #include "net/transfer.h"
@@ -71,9 +72,11 @@ CubePalette MakeCube() {
     return cube;
 }
 
-// The background colour item of the appearance settings; until they are set, white.
-COLORREF AppearanceBackground() {
-    return RGB(255, 255, 255);
+// The background colour item of the appearance settings; a stored value that is no colour leaves
+// the item's system colour.
+COLORREF PageBackgroundColour() {
+    const COLORREF colour = GetAppearanceColor(kBackgroundColor);
+    return colour <= 0xFFFFFF ? colour : ::GetSysColor(COLOR_BTNFACE);
 }
 
 void FillOpaque(HDC dc, const RECT& rect, COLORREF colour) {
@@ -313,7 +316,8 @@ LRESULT CWebView::OnEraseBkgnd(WPARAM wParam, LPARAM) {
     }
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    FillOpaque(dc, client, AppearanceBackground());
+    // A page without colours of its own is painted in the same one.
+    FillOpaque(dc, client, PageBackgroundColour());
     return 1;
 }
 

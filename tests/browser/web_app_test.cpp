@@ -426,19 +426,36 @@ TEST(WebApp, MachineOwnerFillsAnEmptyNameAndCompany) {
     EXPECT_TRUE(web.Close());
 }
 
+// The blank window is painted in the appearance settings' background colour: the item's own
+// system colour when none is stored, else the stored one.
 TEST(WebApp, BlankPageShowsTheBackgroundColour) {
-    BrowserProcess web;
-    StartBlank(web);
-    HWND view = GetDlgItem(web.MainWindow(), 0xE900);
-    ASSERT_TRUE(view);
-    int width = 0, height = 0;
-    const auto pixels = web.Pixels(view, width, height);
-    ASSERT_GT(width, 40);
-    ASSERT_GT(height, 40);
-    for (int y : {10, height / 2, height - 10}) {
-        EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], 0xFFFFFFu) << y;
+    const std::string appearance = BrowserRegistry::AppPath() + "\\Appearance";
+    const auto screenColour = [](COLORREF c) {
+        return static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    };
+    const struct {
+        const char* stored;  // nullptr: no value
+        std::uint32_t shown;
+    } cases[] = {
+        {nullptr, screenColour(GetSysColor(COLOR_BTNFACE))},
+        {",,4227104", 0x208040},  // RGB(0x20, 0x80, 0x40) as a decimal COLORREF
+    };
+    for (const auto& c : cases) {
+        if (c.stored) BrowserRegistry::SetString(appearance, "Background Color", c.stored);
+        BrowserProcess web;
+        StartBlank(web);
+        HWND view = GetDlgItem(web.MainWindow(), kPageViewId);
+        ASSERT_TRUE(view);
+        int width = 0, height = 0;
+        const auto pixels = web.Pixels(view, width, height);
+        ASSERT_GT(width, 40);
+        ASSERT_GT(height, 40);
+        for (int y : {10, height / 2, height - 10}) {
+            EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], c.shown)
+                << (c.stored ? c.stored : "no value") << " at " << y;
+        }
+        EXPECT_TRUE(web.Close());
     }
-    EXPECT_TRUE(web.Close());
 }
 
 TEST(WebApp, ToolBarLayoutIsSavedAndTheBarsComeBack) {
