@@ -11,7 +11,7 @@
 
 namespace transfer_parts {
 
-// The program's string table; these are its texts for the ids.
+// The transfers' entries of the program's string table.
 enum TransferString : UINT {
     kStrUnableToOpenFile = 120,
     kStrReadingFile = 153,
@@ -36,7 +36,7 @@ enum TransferString : UINT {
 
 inline constexpr char kHtmlType[] = "text/html";
 
-// The program's string of |id|, or the built-in text when the string table has none.
+// The program's string of |id|.
 std::string TransferText(UINT id);
 
 inline std::string ReplaceFirst(std::string text, const char* what, const std::string& with) {

@@ -9,6 +9,6 @@
 class CContentViewer;
 class CHttpTransfer;
 
-// HTML and plain-text pages get the HTML renderer; the other kinds a viewer that only holds the
-// data until their own viewers exist.
+// HTML and plain-text pages get the HTML renderer, pictures their decoders, inline objects of
+// other types their file icon; a download gets none.
 std::unique_ptr<CContentViewer> CreateContentViewer(ViewerChoice choice, CHttpTransfer& owner);

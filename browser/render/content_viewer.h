@@ -51,7 +51,6 @@ public:
     virtual void ReloadSettings() {}
     virtual int HasSelection() { return 0; }
     virtual void SelectAll() {}
-    virtual void Reserved() {}
     virtual void CopySelection() {}
     virtual void Find(FindRequest) {}
     virtual int QueryDone() { return m_bDone; }
@@ -61,8 +60,6 @@ public:
     virtual HWND GetFocusedControl() { return nullptr; }
 
     CHttpTransfer* Owner() const { return m_pOwner; }
-    bool IsLaidOut() const { return m_bLaidOut != 0; }
-    bool NeedsRelayout() const { return m_bRelayout != 0; }
     void SetLaidOut(bool on) { m_bLaidOut = on ? 1 : 0; }
     void SetRelayout(bool on) { m_bRelayout = on ? 1 : 0; }
 

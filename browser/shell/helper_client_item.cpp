@@ -18,6 +18,17 @@ RECT CHelperClientItem::ItemPosition() const {
     return rect;
 }
 
+void CHelperClientItem::UpdateItemRects() {
+    if (!m_pObject || !m_hInPlaceWindow) return;
+    IOleInPlaceObject* inPlace = nullptr;
+    if (FAILED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) ||
+        !inPlace)
+        return;
+    const RECT position = ItemPosition();
+    inPlace->SetObjectRects(&position, &position);
+    inPlace->Release();
+}
+
 bool CHelperClientItem::CreateFromFile(const std::string& path) {
     // The object keeps its own data in a storage of the item, in memory.
     ILockBytes* bytes = nullptr;

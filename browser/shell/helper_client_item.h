@@ -30,6 +30,8 @@ public:
     HRESULT GetLastStatus() const override { return m_lastStatus; }
     // The page view's client rectangle: the object covers the view.
     RECT ItemPosition() const;
+    // Moves an object that is active in place to the page view's client rectangle.
+    void UpdateItemRects();
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "appearance_settings.h"
 #include "file_prompts.h"
 #include "forthcoming.h"
+#include "helper_client_item.h"
 #include "net/transfer.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -71,9 +73,11 @@ CubePalette MakeCube() {
     return cube;
 }
 
-// The background colour item of the appearance settings; until they are set, white.
-COLORREF AppearanceBackground() {
-    return RGB(255, 255, 255);
+// The background colour item of the appearance settings; a stored value that is no colour leaves
+// the item's system colour.
+COLORREF PageBackgroundColour() {
+    const COLORREF colour = GetAppearanceColor(kBackgroundColor);
+    return colour <= 0xFFFFFF ? colour : ::GetSysColor(COLOR_BTNFACE);
 }
 
 void FillOpaque(HDC dc, const RECT& rect, COLORREF colour) {
@@ -313,7 +317,8 @@ LRESULT CWebView::OnEraseBkgnd(WPARAM wParam, LPARAM) {
     }
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    FillOpaque(dc, client, AppearanceBackground());
+    // A page without colours of its own is painted in the same one.
+    FillOpaque(dc, client, PageBackgroundColour());
     return 1;
 }
 
@@ -334,8 +339,11 @@ LRESULT CWebView::OnSize(WPARAM wParam, LPARAM lParam) {
     m_hOldBitmap = static_cast<HBITMAP>(::SelectObject(g_hPageDC, g_hPageBitmap));
     CWebDoc* doc = GetDocument();
     if (!doc) return 0;
+    if (doc->m_pHelperObject) {
+        doc->m_pHelperObject->UpdateItemRects();
+        return 0;
+    }
     if (!doc->CurrentTransfer()) {
-        if (doc->m_pHelperObject) return 0;
         if (!doc->m_bHelperObjectFlag) {
             // The bar stays, so the layout width does not jump when a page arrives.
             SetScrollSizes(MM_TEXT, SIZE{0, cy + 1});
@@ -636,6 +644,13 @@ LRESULT CWebView::OnSetCursor(WPARAM, LPARAM) {
 }
 
 LRESULT CWebView::OnSetFocus(WPARAM, LPARAM) {
+    // An object active in place inside the view takes the keyboard itself.
+    CWebDoc* doc = GetDocument();
+    CHelperClientItem* helper = doc ? doc->m_pHelperObject : nullptr;
+    if (helper && helper->IsInPlaceUiActive() && helper->InPlaceWindow()) {
+        ::SetFocus(helper->InPlaceWindow());
+        return 0;
+    }
     return Default();
 }
 

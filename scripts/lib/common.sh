@@ -36,6 +36,8 @@ lk_build() {
 lk_prepare_template() {
   local stamp
   stamp="$("$LK_WINE" --version) $(sha1sum "$LK_ROOT/scripts/lib/prefix.reg" | cut -c1-12)"
+  # Templates made before clones got their own profile files may hold what tests wrote there.
+  stamp+=" own-profiles"
   [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && return 0
   lk_say "preparing the Wine prefix"
   rm -rf "$LK_TEMPLATE"

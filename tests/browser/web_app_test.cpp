@@ -176,6 +176,57 @@ TEST(WebApp, IncompleteOrHiddenPositionIsIgnored) {
     }
 }
 
+// The program's own texts are entries of its string table under their numbers, as the status
+// bar, the message boxes and the dialogs load them.
+TEST(WebApp, OwnTextsAreInTheStringTableUnderTheirNumbers) {
+    HMODULE program =
+        LoadLibraryExA((std::string(LK_BIN_DIR) + "\\web.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(program);
+    const struct {
+        UINT id;
+        const char* text;
+    } entries[] = {
+        {120, "Unable to open file \"%1\"."},
+        {121, "View Web Page"},
+        {122, "&Connect"},
+        {123, "Main"},
+        {124, "Animation"},
+        {125, "History List"},
+        {126, "&URL:"},
+        {150, "HTML Text"},
+        {152, "Unknown"},
+        {153, "Reading File..."},
+        {154, "Reading Cache..."},
+        {155, "Waiting for Response..."},
+        {156, "Connecting"},
+        {157, "Connecting to %1"},
+        {158, "Error connecting to %1"},
+        {159, "Error connecting to site"},
+        {160, "Connected"},
+        {161, "Receiving"},
+        {162, "Submitting query"},
+        {163, "Requesting page"},
+        {164, " "},
+        {165, "Saving..."},
+        {166, "Retrieving to activate..."},
+        {167, "KB"},
+        {57345, "For Help, press F1"},
+        {61198, "HTML source|htm;html"},
+        {61207, "Open Page Source"},
+        {61208, "Save Page Source"},
+        {61449, "Invalid URL - unable to go to site."},
+        {61450, "There are pending downloads.\nCanceling now will end them.\nContinue?"},
+        {61455, "This item is already being downloaded.  Do you want to download it again?"},
+        {61456, "The data you are receiving is not secure."},
+    };
+    for (const auto& entry : entries) {
+        char text[512] = {};
+        const int length = LoadStringA(program, entry.id, text, sizeof text);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(length > 0 ? length : 0)), entry.text) << entry.id;
+    }
+    FreeLibrary(program);
+}
+
 // Within each menu of the main window no two items share an access key.
 TEST(WebApp, MenuAccessKeysAreDistinctWithinEachMenu) {
     HMODULE program =
@@ -426,19 +477,36 @@ TEST(WebApp, MachineOwnerFillsAnEmptyNameAndCompany) {
     EXPECT_TRUE(web.Close());
 }
 
+// The blank window is painted in the appearance settings' background colour: the item's own
+// system colour when none is stored, else the stored one.
 TEST(WebApp, BlankPageShowsTheBackgroundColour) {
-    BrowserProcess web;
-    StartBlank(web);
-    HWND view = GetDlgItem(web.MainWindow(), 0xE900);
-    ASSERT_TRUE(view);
-    int width = 0, height = 0;
-    const auto pixels = web.Pixels(view, width, height);
-    ASSERT_GT(width, 40);
-    ASSERT_GT(height, 40);
-    for (int y : {10, height / 2, height - 10}) {
-        EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], 0xFFFFFFu) << y;
+    const std::string appearance = BrowserRegistry::AppPath() + "\\Appearance";
+    const auto screenColour = [](COLORREF c) {
+        return static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    };
+    const struct {
+        const char* stored;  // nullptr: no value
+        std::uint32_t shown;
+    } cases[] = {
+        {nullptr, screenColour(GetSysColor(COLOR_BTNFACE))},
+        {",,4227104", 0x208040},  // RGB(0x20, 0x80, 0x40) as a decimal COLORREF
+    };
+    for (const auto& c : cases) {
+        if (c.stored) BrowserRegistry::SetString(appearance, "Background Color", c.stored);
+        BrowserProcess web;
+        StartBlank(web);
+        HWND view = GetDlgItem(web.MainWindow(), kPageViewId);
+        ASSERT_TRUE(view);
+        int width = 0, height = 0;
+        const auto pixels = web.Pixels(view, width, height);
+        ASSERT_GT(width, 40);
+        ASSERT_GT(height, 40);
+        for (int y : {10, height / 2, height - 10}) {
+            EXPECT_EQ(pixels[static_cast<size_t>(y) * width + 10], c.shown)
+                << (c.stored ? c.stored : "no value") << " at " << y;
+        }
+        EXPECT_TRUE(web.Close());
     }
-    EXPECT_TRUE(web.Close());
 }
 
 TEST(WebApp, ToolBarLayoutIsSavedAndTheBarsComeBack) {
