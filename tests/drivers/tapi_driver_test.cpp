@@ -307,6 +307,26 @@ TEST(TapiDataLine, SessionBytesCrossTheCallsCommHandleBothWays) {
     CloseHandle(far_end);
 }
 
+// A port that cannot take the call's handle (here it is no serial line) would open a line of its
+// own by name: the call ends with the failure shown, and the handle, which nobody else closes, is
+// closed.
+TEST(TapiDataLine, PortThatRefusesTheHandleEndsTheCall) {
+    ASSERT_TRUE(lktest::PreferPeerLibrary("tapi32"));
+    TapiHost host;
+    ASSERT_EQ(host.Open(false, std::string(LK_BIN_DIR) + "\\LKCWSER.DLL"), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    std::strcpy(script->commPort, "NUL");
+    ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Saw(kWmStatus, 30777) && host.Released(); }));
+    EXPECT_NE(ComIsActive(host.com), kComOk);
+    ASSERT_NE(script->lastCommHandle, 0u);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(script->lastCommHandle)), &flags));
+}
+
 TEST_F(TapiDriver, BusyNumbersAreTriedInTurnThenTheAttemptsAreGivenUp) {
     script->callOutcome = kOutcomeBusy;
     ASSERT_EQ(cnctSetDestination(host.connection,

@@ -563,6 +563,7 @@ LONG WINAPI lineGetID(HLINE, DWORD, HCALL, DWORD, VARSTRING* id, LPCSTR) {
                                   FILE_FLAG_OVERLAPPED, nullptr);
         if (port == INVALID_HANDLE_VALUE) return static_cast<LONG>(LINEERR_OPERATIONFAILED);
         data.handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(port));
+        g_script.lastCommHandle = data.handle;
     }
     std::strncpy(data.name, "Test Modem", sizeof data.name - 1);
     return FillVarString(id, &data, sizeof data);

@@ -46,6 +46,7 @@ struct TapiScript {
     // Empty at first: the library then takes the port named by LK_TAPI_COMM_PORT, so that a
     // program started by the test dials through the test's line.
     char commPort[128];
+    DWORD lastCommHandle;                 // the handle lineGetID gave last
     char madeCalls[kScriptMaxCalls][64];  // numbers given to lineMakeCall ("" for none)
     int makeCallCount;
     char dialed[kScriptMaxCalls][64];  // pieces given to lineDial
