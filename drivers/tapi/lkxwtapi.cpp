@@ -480,8 +480,11 @@ uint16_t LKAPI cnctdrvShowSetupDialog(void* data, uintptr_t owner_value) {
                                "Warning", MB_YESNO | MB_ICONQUESTION) == IDYES) {
             ConfigureProvider(owner);
         }
-        self->dev_config.clear();
-        if (!self->Selected()) return CNCT_ERR_DIALOG;
+        if (!self->Selected()) {
+            self->dev_config.clear();
+            self->settings.config_change = 0;
+            return CNCT_ERR_DIALOG;
+        }
         self->TakeDevConfig();
         self->settings.config_change = self->dev_config.empty() ? 0 : self->config_changes;
     } catch (...) {

@@ -156,12 +156,13 @@ public:
         }
         return nullptr;
     }
+    // Takes the selected line's configuration as it is now; only one that differs from the held
+    // one is a change of the session's settings (a dialog left with Cancel changes nothing).
     void TakeDevConfig() {
-        dev_config.clear();
-        if (TapiLine* l = Selected()) {
-            dev_config = l->GetDevConfig().Bytes();
-            ++config_changes;
-        }
+        std::vector<uint8_t> taken;
+        if (TapiLine* l = Selected()) taken = l->GetDevConfig().Bytes();
+        if (taken != dev_config) ++config_changes;
+        dev_config = std::move(taken);
     }
 
     void ToWindow(uint32_t message, uint32_t wparam);
@@ -319,7 +320,12 @@ public:
     }
     bool ActivatePort(uint32_t comm_handle) override {
         const std::string command = "SET COM_HANDLE=" + std::to_string(comm_handle);
-        ComDriverSpecial(com, command.c_str(), nullptr, 0);
+        if (ComDriverSpecial(com, command.c_str(), nullptr, 0) != kComOk) {
+            // A port that did not take the call's handle would open its own line by name; the
+            // handle was opened for this process and nobody else closes it.
+            if (comm_handle) CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(comm_handle)));
+            return false;
+        }
         return ComActivatePort(com) == kComOk;
     }
     void DeactivatePort() override {

@@ -257,6 +257,17 @@ bool HostSession::UseModem(const std::string& port, const std::string& number) {
     return true;
 }
 
+bool HostSession::UseSessionDevice() {
+    char module[CNCT_NAME_SIZE] = {};
+    cnctQueryModuleName(m_connection, module, sizeof module);
+    if (!module[0]) return Fail("the session file names no connection device");
+    if (m_split && cnctLaunchWudge(m_connection) != CNCT_OK)
+        return Fail("the port server does not take the driver");
+    // Only the Telnet driver leaves it to the host to learn from the device how the connection is.
+    m_modem = _stricmp(module, kTelnetDriver) != 0 && _stricmp(module, "LKXWWS.DLL") != 0;
+    return true;
+}
+
 bool HostSession::Connect(bool answer) {
     const uint32_t flags = answer ? CNCT_CONNECT_ANSWER : 0;
     const uint16_t result = cnctConnectSpecial(m_connection, flags, nullptr);

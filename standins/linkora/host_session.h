@@ -35,6 +35,9 @@ public:
     // Binds the serial device on the named port and the modem driver with the first configured
     // modem; a number to dial becomes the destination (none: it is asked for at the connect).
     bool UseModem(const std::string& port, const std::string& number);
+    // Uses the connection device that the session file names (its driver is bound on opening);
+    // a split session hands it to the port server.
+    bool UseSessionDevice();
     // Starts the connection (or, in answer mode, the wait for one).
     bool Connect(bool answer);
     // Runs the data loop until the connection ends, or for ever when |until_disconnect| is false.
@@ -98,7 +101,7 @@ private:
     bool m_stopped = false;
     bool m_receive_idle = true;
     bool m_connect_pending = false;  // asked for, neither made nor failed yet
-    bool m_modem = false;            // the modem driver follows the connection itself
+    bool m_modem = false;            // the driver (modem, telephony) follows the connection itself
     std::string m_error;
 };
 

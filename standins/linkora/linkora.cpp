@@ -238,6 +238,8 @@ int Run(const linkora::HostOptions& options) {
     if (!options.telnet.empty() && !session.UseTelnet(options.telnet)) return Fail(session.Error(), 1);
     if (!options.port.empty() && !session.UseModem(options.port, options.dial))
         return Fail(session.Error(), 1);
+    if (options.telnet.empty() && options.port.empty() && !session.UseSessionDevice())
+        return Fail(session.Error(), 1);
     if (!session.Connect(options.answer)) return Fail(session.Error(), 1);
     session.ForwardStandardInput();
     session.Run(true);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "linkora_automation.h"
 #include "linkora_process.h"
 #include "lkmutili_telephony.h"
 #include "lkutil.h"
@@ -245,36 +246,6 @@ TEST(LinkoraModem, AsksForTheNumberWhenNoneIsGiven) {
     EXPECT_EQ(modem.Commands("ATD"), (std::vector<std::string>{"ATDT5559876"}));
 }
 
-// The script interface of the terminal program, loaded from the test's copy of it.
-class Automation {
-public:
-    explicit Automation(const lktest::Installation& copy)
-        : m_library(LoadLibraryA((copy.Dir() / "LK_AUTO.dll").c_str())) {
-        if (!m_library) return;
-        m_initialize = reinterpret_cast<Initialize>(GetProcAddress(m_library, "ZRINITIALIZE"));
-        m_terminate = reinterpret_cast<Terminate>(GetProcAddress(m_library, "ZRTERMINATE"));
-        m_disconnect = reinterpret_cast<Disconnect>(GetProcAddress(m_library, "ZRDISCONNECTSESSION"));
-        if (m_initialize && m_terminate && m_disconnect)
-            m_handle = m_initialize(nullptr, GetModuleHandleA(nullptr), 0, "callback-test.exe");
-    }
-    ~Automation() {
-        if (m_handle > 0) m_terminate(m_handle, 0);
-        if (m_library) FreeLibrary(m_library);
-    }
-    bool Ok() const { return m_handle > 0; }
-    int16_t DisconnectSession() const { return m_disconnect(m_handle); }
-
-private:
-    using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
-    using Terminate = int16_t(__stdcall*)(int32_t, int16_t);
-    using Disconnect = int16_t(__stdcall*)(int32_t);
-    HMODULE m_library;
-    Initialize m_initialize = nullptr;
-    Terminate m_terminate = nullptr;
-    Disconnect m_disconnect = nullptr;
-    int32_t m_handle = 0;
-};
-
 HWND VisibleDialog(const char* caption) {
     const HWND dialog = FindWindowA("#32770", caption);
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
@@ -301,7 +272,7 @@ TEST(LinkoraModem, WaitsForTheCallBackWithItsDialogInTheTerminalUntilTheCallCome
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
 
     // The call is ended from the terminal's side; the modem then waits for the call back.
-    Automation script(session.Copy());
+    lktest::Automation script(session.Copy());
     ASSERT_TRUE(script.Ok());
     EXPECT_EQ(script.DisconnectSession(), 0);
     HWND dialog = nullptr;

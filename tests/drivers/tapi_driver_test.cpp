@@ -1,6 +1,7 @@
 // The TAPI driver LKXWTAPI.dll through the real run time: a session with the scripted device as
 // its port, the driver bound by the connection manager, and the scripted telephony library in
 // place of the system's, answering asynchronously through the session thread's messages.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <tapi.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "peer_library.h"
 #include "scripted_device.h"
 #include "screen_shot.h"
+#include "socat_lines.h"
 #include "temp_dir.h"
 
 namespace {
@@ -72,12 +75,14 @@ public:
     TapiHost(const TapiHost&) = delete;
     TapiHost& operator=(const TapiHost&) = delete;
 
-    uint16_t Open(bool client = false) {
+    // The port's device is the scripted one unless a device library is named.
+    uint16_t Open(bool client = false, const std::string& device_library = {}) {
         session.client_session = client ? 1 : 0;
         session.settings = file;
         if (ComCreateHandle(&session, 0, &com) != kComOk) return 99;
         session.com_handle = com;
-        if (ComSetDeviceFromFile(com, device.Path().c_str()) != kComOk) return 98;
+        const std::string library = device_library.empty() ? device.Path() : device_library;
+        if (ComSetDeviceFromFile(com, library.c_str()) != kComOk) return 98;
         ComSetPortName(com, "TEST1");
         if (cnctCreateHandle(&connection, &session, client ? 1 : 0) != CNCT_OK) return 97;
         session.cnct_handle = connection;
@@ -97,6 +102,17 @@ public:
         reinterpret_cast<ScriptRemoteHangUpFn>(
             GetProcAddress(GetModuleHandleA("TAPI32.DLL"), "ScriptRemoteHangUp"))();
     }
+    void NewLine(DWORD permanent_id, const char* name) {
+        reinterpret_cast<ScriptNewLineFn>(GetProcAddress(GetModuleHandleA("TAPI32.DLL"), "ScriptNewLine"))(
+            permanent_id, name);
+    }
+    void Reinit() {
+        reinterpret_cast<ScriptReinitFn>(GetProcAddress(GetModuleHandleA("TAPI32.DLL"), "ScriptReinit"))();
+    }
+    bool Noticed(uint32_t code) const {
+        return std::find(notices.begin(), notices.end(), code) != notices.end();
+    }
+    HWND Window() const { return m_window; }
     uint16_t Status() {
         uint16_t status = 0;
         cnctQueryStatus(connection, &status);
@@ -228,6 +244,89 @@ TEST_F(TapiDriver, ConnectedCallHandsItsHandleToThePortAndHangsUpCleanly) {
     ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
 }
 
+// The call's comm handle is a real serial line: the scripted telephony library opens one end of a
+// pseudo-terminal pair for the call, the serial device library takes the handle over, and the
+// test holds the far end.
+TEST(TapiDataLine, SessionBytesCrossTheCallsCommHandleBothWays) {
+    ASSERT_TRUE(lktest::PreferPeerLibrary("tapi32"));
+    lktest::PtyPair pty("lktapi", 60);
+    TapiHost host;
+    ASSERT_EQ(host.Open(false, std::string(LK_BIN_DIR) + "\\LKCWSER.DLL"), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    const std::string near_end = "\\\\.\\" + pty.NearPort();
+    ASSERT_LT(near_end.size(), sizeof script->commPort);
+    std::strcpy(script->commPort, near_end.c_str());
+    HANDLE far_end = lktest::PtyPair::OpenPort(pty.FarPort(), {MAXDWORD, MAXDWORD, 100, 0, 0});
+    ASSERT_NE(far_end, INVALID_HANDLE_VALUE);
+
+    ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    ASSERT_EQ(ComIsActive(host.com), kComOk);
+
+    ASSERT_EQ(ComSndBufrSend(host.com, "ATI0 hello", 10, 10), 0);
+    std::string at_far;
+    EXPECT_TRUE(host.RunUntil([&] {
+        char buffer[32];
+        DWORD got = 0;
+        if (ReadFile(far_end, buffer, sizeof buffer, &got, nullptr)) at_far.append(buffer, got);
+        return at_far.size() >= 10;
+    }));
+    EXPECT_EQ(at_far, "ATI0 hello");
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(far_end, "from far\r\n", 10, &put, nullptr));
+    std::string at_session;
+    EXPECT_TRUE(host.RunUntil([&] {
+        for (int16_t c; (c = ComRcvBufrRefill(host.com, 1)) >= 0;) at_session += static_cast<char>(c);
+        return at_session.size() >= 10;
+    }));
+    EXPECT_EQ(at_session, "from far\r\n");
+
+    ASSERT_EQ(cnctDisconnect(host.connection, 0), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+    // The port gave the handle back: the line's near end can be opened again, and the next call
+    // carries data as well.
+    HANDLE again =
+        CreateFileA(near_end.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    ASSERT_EQ(ComSndBufrSend(host.com, "again", 5, 10), 0);
+    at_far.clear();
+    EXPECT_TRUE(host.RunUntil([&] {
+        char buffer[32];
+        DWORD got = 0;
+        if (ReadFile(far_end, buffer, sizeof buffer, &got, nullptr)) at_far.append(buffer, got);
+        return at_far.size() >= 5;
+    }));
+    EXPECT_EQ(at_far, "again");
+    cnctDisconnect(host.connection, 0);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+    CloseHandle(far_end);
+}
+
+// A port that cannot take the call's handle (here it is no serial line) would open a line of its
+// own by name: the call ends with the failure shown, and the handle, which nobody else closes, is
+// closed.
+TEST(TapiDataLine, PortThatRefusesTheHandleEndsTheCall) {
+    ASSERT_TRUE(lktest::PreferPeerLibrary("tapi32"));
+    TapiHost host;
+    ASSERT_EQ(host.Open(false, std::string(LK_BIN_DIR) + "\\LKCWSER.DLL"), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    std::strcpy(script->commPort, "NUL");
+    ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, 0, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Saw(kWmStatus, 30777) && host.Released(); }));
+    EXPECT_NE(ComIsActive(host.com), kComOk);
+    ASSERT_NE(script->lastCommHandle, 0u);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(script->lastCommHandle)), &flags));
+}
+
 TEST_F(TapiDriver, BusyNumbersAreTriedInTurnThenTheAttemptsAreGivenUp) {
     script->callOutcome = kOutcomeBusy;
     ASSERT_EQ(cnctSetDestination(host.connection,
@@ -355,6 +454,87 @@ TEST_F(TapiDriver, RemoteHangUpWithCallbackSetWaitsForTheCallBack) {
     ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
     cnctDisconnect(host.connection, 0);
     ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+}
+
+// An answered call that never connects may be one for another program: a fax goes to the fax
+// program; one of unknown kind is offered to whoever takes it; when nobody does (or it is a data
+// call after all) it is dropped. Either way the line goes on waiting for the next call.
+TEST_F(TapiDriver, AnsweredCallThatNeverConnectsIsHandedOnOrDropped) {
+    std::strcpy(script->commPort, "NUL");
+    script->answerStaysSilent = TRUE;
+    ASSERT_EQ(cnctSetCarrierWait(host.connection, 1), CNCT_OK);
+    ASSERT_EQ(cnctConnectSpecial(host.connection, CNCT_CONNECT_ANSWER, nullptr), CNCT_OK);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_ANSWER_WAIT; }));
+    const struct {
+        const char* name;
+        DWORD media;
+        LONG result;
+        std::vector<DWORD> asked;
+    } cases[] = {
+        {"fax, taken by the fax program",
+         LINEMEDIAMODE_UNKNOWN | LINEMEDIAMODE_G3FAX,
+         0,
+         {LINEMEDIAMODE_G3FAX | LINEMEDIAMODE_UNKNOWN}},
+        {"fax that nobody takes, then offered as unknown",
+         LINEMEDIAMODE_UNKNOWN | LINEMEDIAMODE_G3FAX,
+         static_cast<LONG>(LINEERR_TARGETNOTFOUND),
+         {LINEMEDIAMODE_G3FAX | LINEMEDIAMODE_UNKNOWN, LINEMEDIAMODE_UNKNOWN}},
+        {"unknown, taken", LINEMEDIAMODE_UNKNOWN, 0, {LINEMEDIAMODE_UNKNOWN}},
+        {"data call", LINEMEDIAMODE_DATAMODEM, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script->offeredMediaMode = c.media;
+        script->handoffResult = c.result;
+        script->handoffCalls = 0;
+        const int answers = script->answerCalls;
+        host.OfferCall();
+        ASSERT_TRUE(host.RunUntil([&] { return script->answerCalls == answers + 1; }));
+        ASSERT_TRUE(host.RunUntil(
+            [&] { return script->liveCalls == 0 && host.Status() == CNCT_STATUS_ANSWER_WAIT; }, 10000));
+        const std::vector<DWORD> asked(script->handoffModes,
+                                       script->handoffModes + std::min(script->handoffCalls, 4));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(script->openLines, 1);
+        EXPECT_EQ(host.device.Get("connect"), 0);
+    }
+    // The next call that connects is the session's.
+    script->answerStaysSilent = FALSE;
+    script->offeredMediaMode = 0;
+    host.OfferCall();
+    ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+    cnctDisconnect(host.connection, 0);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+}
+
+// The dialing-location dialog of the telephony service, opened through the driver for the
+// session's line: left with OK, what it set is what the next translated number dials.
+TEST_F(TapiDriver, LocationDialogDecidesWhatTheTranslatedNumberDials) {
+    std::strcpy(script->commPort, "NUL");
+    ASSERT_EQ(cnctSetDestination(host.connection, "555"), CNCT_OK);
+    const struct {
+        int button;
+        const char* dialed;
+    } cases[] = {{IDCANCEL, "T5551234"}, {IDOK, "9,5550100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const int before = script->makeCallCount;
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            SetDlgItemTextA(shown.dialog, 100, "9,5550100");
+            lktest::SaveScreenShot(shown.dialog, "tapi_location_dialog");
+            return c.button;
+        });
+        EXPECT_EQ(cnctConfigLocation(host.connection, host.Window(), "555"), CNCT_OK);
+        EXPECT_EQ(watcher.Seen().caption, "Scripted Dialing Location");
+        EXPECT_STREQ(script->translateDialogNumber, "555");
+        EXPECT_EQ(script->lastDialogOwner, host.Window());
+        ASSERT_EQ(cnctConnectSpecial(host.connection, CNCT_CONNECT_TRANSLATE_2, nullptr), CNCT_OK);
+        ASSERT_TRUE(host.RunUntil([&] { return host.Status() == CNCT_STATUS_CONNECTED; }));
+        ASSERT_EQ(script->makeCallCount, before + 1);
+        EXPECT_STREQ(script->madeCalls[before], c.dialed);
+        cnctDisconnect(host.connection, 0);
+        ASSERT_TRUE(host.RunUntil([&] { return host.Released(); }));
+    }
 }
 
 // The current location: country 1, area 416, international access 011; with a calling card
@@ -684,6 +864,81 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     host.RunFor(300);
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// The line's settings dialog of the telephony service, opened through the driver: OK changes the
+// line's configuration, which the session then holds as an unsaved change and saves; Cancel
+// changes nothing.
+TEST_F(TapiClient, SetupDialogChangesTheSessionOnlyWhenLeftWithOk) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    TapiScript* script = host.Script();
+    const struct {
+        int button;
+        bool changed;
+        const char* saved;
+    } cases[] = {{IDCANCEL, false, "scripted-config"}, {IDOK, true, "changed-config"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_EQ(cnctClearSystemFile(host.connection), CNCT_OK);
+        ASSERT_EQ(cnctCheckSystemFile(host.connection), 0);
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            SetDlgItemTextA(shown.dialog, 100, "changed-config");
+            lktest::SaveScreenShot(shown.dialog, "tapi_line_settings_dialog");
+            return c.button;
+        });
+        EXPECT_EQ(cnctShowSetupDialog(host.connection, reinterpret_cast<uintptr_t>(host.Window())), CNCT_OK);
+        EXPECT_EQ(watcher.Seen().caption, "Scripted Line Settings");
+        EXPECT_EQ(script->configDialogDevice, 0u);
+        EXPECT_EQ(script->lastDialogOwner, host.Window());
+        EXPECT_EQ(cnctCheckSystemFile(host.connection) != 0, c.changed);
+        ASSERT_EQ(cnctUpdateSystemFile(host.connection), CNCT_OK);
+        uint8_t config[64] = {};
+        uint32_t size = sizeof config - 1;
+        ASSERT_EQ(sfGetItem(host.file, 4242, &size, config), SFC_OK);
+        EXPECT_STREQ(reinterpret_cast<char*>(config) + sizeof(VARSTRING), c.saved);
+    }
+}
+
+// Line devices that come while the session runs are listed for it; the service's call to start
+// anew reaches the client session as notice 30043 (a server-side copy gets none), and the
+// driver's re-initialisation starts TAPI anew and reads the session file again.
+TEST_F(TapiClient, NewLinesAreListedAndReinitStartsAnew) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(sfPutItem(host.file, 784, 4, "555"), SFC_OK);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    std::optional<TapiHost> server(std::in_place);
+    ASSERT_EQ(server->Open(false), CNCT_OK);
+    TapiScript* script = host.Script();
+    auto enumerate = Entry<uint16_t(LKAPI*)(uint32_t, char*, uint32_t)>("cnctdrvEnumDeviceNames");
+    ASSERT_NE(enumerate, nullptr);
+    char name[80] = {};
+    EXPECT_EQ(enumerate(1, name, sizeof name), CNCT_ERR_ARGUMENT);
+    host.NewLine(0x2002, "Second Modem");
+    ASSERT_TRUE(host.RunUntil([&] { return enumerate(1, name, sizeof name) == CNCT_OK; }));
+    EXPECT_STREQ(name, "Second Modem");
+    EXPECT_EQ(cnctSetDeviceName(host.connection, "T8194"), CNCT_OK);  // 0x2002
+
+    host.Reinit();
+    ASSERT_TRUE(host.RunUntil([&] { return host.Noticed(30043); }));
+    server->RunFor(200);
+    EXPECT_FALSE(server->Noticed(30043));
+
+    // What the terminal program does on the notice, after the session file changed meanwhile.
+    ASSERT_EQ(sfPutItem(host.file, 784, 4, "556"), SFC_OK);
+    PutU32(4245, 0x1001);
+    server.reset();
+    const int initialized = script->initializeCalls, shut = script->shutdownCalls;
+    EXPECT_EQ(cnctReinit(host.connection), CNCT_OK);
+    EXPECT_EQ(script->shutdownCalls, shut + 1);
+    EXPECT_EQ(script->initializeCalls, initialized + 1);
+    char text[80] = {};
+    EXPECT_EQ(cnctQueryDestination(host.connection, text, sizeof text), CNCT_OK);
+    EXPECT_STREQ(text, "556");
+    EXPECT_EQ(cnctQueryDeviceName(host.connection, text, sizeof text), CNCT_OK);
+    EXPECT_STREQ(text, "T4097");
+    // Both lines, as the service now lists them.
+    EXPECT_EQ(cnctSetDeviceName(host.connection, "T8194"), CNCT_OK);
 }
 
 TEST_F(TapiClient, DestinationByTelephonyCountryIdGivesTheWholeListAndTheStoredRow) {

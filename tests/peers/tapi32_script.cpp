@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "tapi32_script.h"
 
@@ -52,6 +53,7 @@ TapiScript g_script = [] {
     s.numRings = 1;
     std::strcpy(s.dialable, "T5551234");
     std::strcpy(s.displayable, "555-1234");
+    s.handoffResult = static_cast<LONG>(LINEERR_TARGETNOTFOUND);
     return s;
 }();
 
@@ -96,6 +98,7 @@ struct Delivery {
     DWORD device;
     DWORD message;
     DWORD_PTR param1, param2, param3;
+    bool toAll;  // a message for the application, not for one open line
 };
 
 HWND g_deliveryWindow = nullptr;
@@ -106,7 +109,8 @@ LONG g_nextRequest = 1;
 LRESULT CALLBACK DeliveryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kDeliverMessage) return DefWindowProcA(window, message, wParam, lParam);
     Delivery* d = reinterpret_cast<Delivery*>(lParam);
-    if (g_callback) g_callback(d->device, d->message, g_callbackInstance, d->param1, d->param2, d->param3);
+    if (g_callback)
+        g_callback(d->device, d->message, d->toAll ? 0 : g_callbackInstance, d->param1, d->param2, d->param3);
     delete d;
     return 0;
 }
@@ -122,10 +126,77 @@ void MakeDeliveryWindow() {
         CreateWindowExA(0, kDeliveryClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
-void Deliver(DWORD device, DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0, DWORD_PTR p3 = 0) {
+void Deliver(DWORD device, DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0, DWORD_PTR p3 = 0,
+             bool toAll = false) {
     if (g_deliveryWindow)
         PostMessageA(g_deliveryWindow, kDeliverMessage, 0,
-                     reinterpret_cast<LPARAM>(new Delivery{device, message, p1, p2, p3}));
+                     reinterpret_cast<LPARAM>(new Delivery{device, message, p1, p2, p3, toAll}));
+}
+
+HCALL g_offeredCall = 0;
+
+// A dialog of the telephony service, made from a template in memory: a caption, one text field
+// (id 100) with the given text, OK and Cancel. OK keeps the field's text.
+constexpr int kDialogField = 100;
+
+struct TextDialog {
+    const char* caption;
+    char* text;
+    size_t size;
+};
+
+INT_PTR CALLBACK TextDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* d = reinterpret_cast<TextDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG:
+            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+            d = reinterpret_cast<TextDialog*>(lParam);
+            SetWindowTextA(dialog, d->caption);
+            SetDlgItemTextA(dialog, kDialogField, d->text);
+            // The template carries no texts: the buttons get theirs here.
+            SetDlgItemTextA(dialog, IDOK, "OK");
+            SetDlgItemTextA(dialog, IDCANCEL, "Cancel");
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                GetDlgItemTextA(dialog, kDialogField, d->text, static_cast<int>(d->size));
+                EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+        default: return FALSE;
+    }
+}
+
+// Appends a control to a dialog template: its item header, class atom, empty title, no data.
+void AddControl(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom) {
+    while (t.size() % 2) t.push_back(0);  // DWORD alignment
+    DLGITEMTEMPLATE item{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
+    const WORD* raw = reinterpret_cast<const WORD*>(&item);
+    t.insert(t.end(), raw, raw + sizeof item / sizeof(WORD));
+    t.insert(t.end(), {0xFFFF, atom, 0, 0});
+}
+
+bool RunTextDialog(HWND owner, const char* caption, char* text, size_t size) {
+    std::vector<WORD> t;
+    DLGTEMPLATE head{
+        DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 3, 0, 0, 200, 60};
+    const WORD* raw = reinterpret_cast<const WORD*>(&head);
+    t.insert(t.end(), raw, raw + sizeof head / sizeof(WORD));
+    t.insert(t.end(), {0, 0, 0});  // no menu, the standard class, the caption is set later
+    constexpr WORD kButton = 0x0080, kEdit = 0x0081;
+    AddControl(t, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 180, 14, kDialogField, kEdit);
+    AddControl(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 36, 50, 14, IDOK, kButton);
+    AddControl(t, BS_PUSHBUTTON | WS_TABSTOP, 110, 36, 50, 14, IDCANCEL, kButton);
+    TextDialog d{caption, text, size};
+    const INT_PTR result =
+        DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(t.data()),
+                                owner, TextDialogProc, reinterpret_cast<LPARAM>(&d));
+    return result == IDOK;
 }
 
 LONG Request() {
@@ -142,6 +213,11 @@ __declspec(dllexport) TapiScript* WINAPI ScriptTapi() {
 
 LONG WINAPI lineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK callback, LPCSTR, DWORD* devices) {
     ++g_script.initializeCalls;
+    if (!g_script.commPort[0]) {
+        const DWORD length =
+            GetEnvironmentVariableA("LK_TAPI_COMM_PORT", g_script.commPort, sizeof g_script.commPort);
+        if (length >= sizeof g_script.commPort) g_script.commPort[0] = '\0';
+    }
     if (g_script.reinitAnswers > 0) {
         --g_script.reinitAnswers;
         return kReinit;
@@ -275,11 +351,22 @@ LONG WINAPI lineGetCountry(DWORD id, DWORD, LINECOUNTRYLIST* list) {
 LONG WINAPI lineSetTollList(HLINEAPP, DWORD device, LPCSTR, DWORD) {
     return Device(device) ? 0 : kBadDevice;
 }
-LONG WINAPI lineTranslateDialog(HLINEAPP, DWORD device, DWORD, HWND, LPCSTR) {
-    return Device(device) ? 0 : kBadDevice;
+LONG WINAPI lineTranslateDialog(HLINEAPP, DWORD device, DWORD, HWND owner, LPCSTR number) {
+    if (!Device(device)) return kBadDevice;
+    ++g_script.translateDialogCalls;
+    g_script.lastDialogOwner = owner;
+    std::strncpy(g_script.translateDialogNumber, number ? number : "",
+                 sizeof g_script.translateDialogNumber - 1);
+    RunTextDialog(owner, "Scripted Dialing Location", g_script.dialable, sizeof g_script.dialable);
+    return 0;
 }
-LONG WINAPI lineConfigDialog(DWORD device, HWND, LPCSTR) {
-    return Device(device) ? 0 : kBadDevice;
+LONG WINAPI lineConfigDialog(DWORD device, HWND owner, LPCSTR) {
+    if (!Device(device)) return kBadDevice;
+    ++g_script.configDialogCalls;
+    g_script.configDialogDevice = device;
+    g_script.lastDialogOwner = owner;
+    RunTextDialog(owner, "Scripted Line Settings", g_script.devConfig, sizeof g_script.devConfig);
+    return 0;
 }
 LONG WINAPI lineGetIcon(DWORD device, LPCSTR, HICON* icon) {
     if (!Device(device)) return kBadDevice;
@@ -360,12 +447,14 @@ LONG WINAPI lineAnswer(HCALL call, LPCSTR, DWORD) {
     ++g_script.answerCalls;
     const LONG id = Request();
     Deliver(kLine, LINE_REPLY, static_cast<DWORD_PTR>(id), 0);
-    Deliver(call, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+    if (!g_script.answerStaysSilent) Deliver(call, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
     return id;
 }
 
-LONG WINAPI lineHandoff(HCALL, LPCSTR, DWORD) {
-    return static_cast<LONG>(LINEERR_TARGETNOTFOUND);
+LONG WINAPI lineHandoff(HCALL, LPCSTR, DWORD mode) {
+    if (g_script.handoffCalls < 4) g_script.handoffModes[g_script.handoffCalls] = mode;
+    ++g_script.handoffCalls;
+    return g_script.handoffResult;
 }
 
 LONG WINAPI lineSetCallParams(HCALL, DWORD, DWORD, DWORD, LINEDIALPARAMS*) {
@@ -376,7 +465,7 @@ LONG WINAPI lineSetMediaMode(HCALL, DWORD) {
     return 0;
 }
 
-LONG WINAPI lineGetCallInfo(HCALL, LINECALLINFO* info) {
+LONG WINAPI lineGetCallInfo(HCALL call, LINECALLINFO* info) {
     const DWORD total = info->dwTotalSize;
     const DWORD fixed = static_cast<DWORD>(offsetof(LINECALLINFO, dwAddressID) + sizeof(DWORD));
     if (total < fixed) return kStructTooSmall;
@@ -385,7 +474,8 @@ LONG WINAPI lineGetCallInfo(HCALL, LINECALLINFO* info) {
     info->dwUsedSize = fixed;
     info->dwLineDeviceID = g_lineDevice;
     info->dwAddressID = 0;
-    info->dwMediaMode = LINEMEDIAMODE_DATAMODEM;
+    info->dwMediaMode = call == g_offeredCall && g_script.offeredMediaMode ? g_script.offeredMediaMode
+                                                                           : LINEMEDIAMODE_DATAMODEM;
     return 0;
 }
 
@@ -473,6 +563,7 @@ LONG WINAPI lineGetID(HLINE, DWORD, HCALL, DWORD, VARSTRING* id, LPCSTR) {
                                   FILE_FLAG_OVERLAPPED, nullptr);
         if (port == INVALID_HANDLE_VALUE) return static_cast<LONG>(LINEERR_OPERATIONFAILED);
         data.handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(port));
+        g_script.lastCommHandle = data.handle;
     }
     std::strncpy(data.name, "Test Modem", sizeof data.name - 1);
     return FillVarString(id, &data, sizeof data);
@@ -522,7 +613,22 @@ __declspec(dllexport) void WINAPI ScriptRemoteHangUp() {
 
 __declspec(dllexport) void WINAPI ScriptOfferCall() {
     ++g_script.liveCalls;
+    g_offeredCall = g_nextCall;
     Deliver(g_nextCall++, LINE_CALLSTATE, LINECALLSTATE_OFFERING, 0, LINECALLPRIVILEGE_OWNER);
+}
+
+__declspec(dllexport) void WINAPI ScriptNewLine(DWORD permanentLineId, const char* name) {
+    if (g_script.deviceCount >= kScriptMaxDevices) return;
+    const int index = g_script.deviceCount++;
+    ScriptDevice& d = g_script.devices[index];
+    d = g_script.devices[0];
+    d.permanentLineId = permanentLineId;
+    std::strncpy(d.lineName, name, sizeof d.lineName - 1);
+    Deliver(0, LINE_CREATE, static_cast<DWORD_PTR>(index), 0, 0, true);
+}
+
+__declspec(dllexport) void WINAPI ScriptReinit() {
+    Deliver(0, LINE_LINEDEVSTATE, LINEDEVSTATE_REINIT, 0, 0, true);
 }
 
 }  // extern "C"

@@ -43,7 +43,10 @@ struct TapiScript {
     // Calls. A connected call's comm handle is the port named here, opened for the driver.
     int callOutcome;
     LONG makeCallResult;  // a synchronous refusal of lineMakeCall, 0 for none
-    char commPort[64];
+    // Empty at first: the library then takes the port named by LK_TAPI_COMM_PORT, so that a
+    // program started by the test dials through the test's line.
+    char commPort[128];
+    DWORD lastCommHandle;                 // the handle lineGetID gave last
     char madeCalls[kScriptMaxCalls][64];  // numbers given to lineMakeCall ("" for none)
     int makeCallCount;
     char dialed[kScriptMaxCalls][64];  // pieces given to lineDial
@@ -60,11 +63,34 @@ struct TapiScript {
     char lastSetDevConfig[64];
     DWORD lastSetDevConfigSize;
     int setDevConfigCalls;
+
+    // The two dialogs of the telephony service: what they were opened for and how often. Their
+    // OK takes the text of their one field as the line's configuration (lineConfigDialog) or as
+    // what the current location makes of a number (lineTranslateDialog, the dialable string).
+    int configDialogCalls;
+    int translateDialogCalls;
+    DWORD configDialogDevice;
+    char translateDialogNumber[64];
+    HWND lastDialogOwner;
+
+    // An incoming call: its media mode, and whether answering connects it.
+    DWORD offeredMediaMode;
+    BOOL answerStaysSilent;
+    // Hand-offs: the result lineHandoff gives, and what it was asked.
+    LONG handoffResult;
+    int handoffCalls;
+    DWORD handoffModes[4];
 };
 
 // Offers an incoming data call to the open line, as its owner.
 using ScriptOfferCallFn = void(WINAPI*)();
 // The remote side of the last call hangs up normally ("ScriptRemoteHangUp").
 using ScriptRemoteHangUpFn = void(WINAPI*)();
+
+// A line device that comes up while the application runs: a copy of device 0 with the given
+// permanent id and name, announced with LINE_CREATE ("ScriptNewLine").
+using ScriptNewLineFn = void(WINAPI*)(DWORD permanentLineId, const char* name);
+// The telephony service tells its applications to initialise anew ("ScriptReinit").
+using ScriptReinitFn = void(WINAPI*)();
 
 using ScriptTapiFn = TapiScript*(WINAPI*)();
