@@ -58,9 +58,6 @@ public:
     // The IPv4 address in network order, once it is known.
     unsigned long GetAddress() const { return m_address.sin_addr.s_addr; }
     bool IsDatagram() const { return m_bDatagram; }
-    bool IsClosing() const { return m_bClosing; }
-    int QueuedBytes() const { return m_nOutLength; }
-    int QueueCapacity() const { return static_cast<int>(m_output.size()); }
     bool IsLookupRunning() const;
 
 protected:

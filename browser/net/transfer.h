@@ -94,20 +94,15 @@ public:
     bool SaveBodyToFile(const std::string& path, bool replace = true);
     // The user cancelled the download in its progress dialog.
     void CancelDownload();
-    CSaveProgressDialog* GetSaveDialog() const { return m_pSaveDialog.get(); }
     // The dialog is being deleted by its own window's end.
     void ForgetSaveDialog(CSaveProgressDialog* dialog) {
         if (m_pSaveDialog.get() == dialog) static_cast<void>(m_pSaveDialog.release());
     }
-    bool IsPictureShowing() const { return m_channel.IsShowing(); }
 
     CUrl* GetUrl() const { return m_pUrl.get(); }
     CContentViewer* GetViewer() const { return m_pViewer.get(); }
     CHttpTransfer* GetParent() const { return m_pParent; }
     int GetState() const { return m_nState; }
-    int GetStatusCode() const { return m_nStatusCode; }
-    int GetContentKind() const { return m_nContentKind; }
-    const std::string& GetContentType() const { return m_strContentType; }
     const std::string& GetTypeDescription() const { return m_strTypeDescription; }
     // The cipher of the connection, empty for a plain one.
     std::string GetSecurityText() const;
@@ -118,13 +113,9 @@ public:
     bool HeadersComplete() const { return m_bHeadersDone; }
     bool HasData() const { return m_buffer.Size() != 0; }
     bool IsFromCache() const { return m_bFromCache; }
-    bool IsSaving() const { return m_bSaving; }
-    bool IsNoData() const { return m_bNoData; }
     bool IsBackground() const { return m_bBackground; }
-    int GetStartCount() const { return m_nStartCount; }
     // Set for a network fetch, whose viewer makes the page current when it is made.
     bool ActivatesPage() const { return m_bActivatePage; }
-    const std::string& GetFilePath() const { return m_strFilePath; }
 
     // The received bytes, the header section included; viewers read them in place.
     const char* Buffer() const { return reinterpret_cast<const char*>(m_buffer.Data()); }

@@ -61,8 +61,6 @@ public:
     virtual HWND GetFocusedControl() { return nullptr; }
 
     CHttpTransfer* Owner() const { return m_pOwner; }
-    bool IsLaidOut() const { return m_bLaidOut != 0; }
-    bool NeedsRelayout() const { return m_bRelayout != 0; }
     void SetLaidOut(bool on) { m_bLaidOut = on ? 1 : 0; }
     void SetRelayout(bool on) { m_bRelayout = on ? 1 : 0; }
 

@@ -25,7 +25,6 @@ public:
 
     CPXStatusBar& StatusBar() { return m_statusBar; }
     CToolBarArray& ToolBars() { return m_toolBars; }
-    bool HoleMode() const { return m_bHoleMode != 0; }
     // Punches one hole; true when it was added.
     bool PunchHole();
     void ApplyHoles();

@@ -64,7 +64,6 @@ public:
     void StopOnHide();
 
     const PageRecord& Record() const { return m_record; }
-    bool IsPageChanged() const { return m_bPageChanged != 0; }
 
 protected:
     bool CoreSaveRule();

@@ -66,23 +66,16 @@ public:
     bool CanGoNextPage() const { return m_backForward.CanGoNext(); }
     void OnFileNew();
     int RunSurfWizard(std::string& url, HWND parent);
-    const BackForwardList& BackForward() const { return m_backForward; }
 
     void SetUrlText(const std::string& text);
-    const char* UrlText() const { return m_pszUrl.get(); }
     CHttpTransfer* CurrentTransfer() const { return m_pCurrent.get(); }
     CHttpTransfer* PendingTransfer() const { return m_pPending.get(); }
     size_t DownloadCount() const { return m_downloads.size(); }
     bool IsStopped() const { return m_bStopped != 0; }
     void SetStopped(bool on) { m_bStopped = on ? 1 : 0; }
-    bool HistoryMoving() const { return m_bHistoryMove != 0; }
-    bool KeepingDocument() const { return m_bKeepDocument != 0; }
-    void SetHistoryMove(bool on) { m_bHistoryMove = on ? 1 : 0; }
-    void SetKeepDocument(bool on) { m_bKeepDocument = on ? 1 : 0; }
     // Set by a page transfer that must not stay the pending page: it failed, or it became a
     // download, during its own start.
     void SetDropPending(bool on) { m_bDropPending = on ? 1 : 0; }
-    bool DropPending() const { return m_bDropPending != 0; }
     // Ends a load that shows no page: neither flag may carry over to the next page.
     void EndLoadWithoutPage();
 

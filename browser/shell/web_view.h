@@ -81,7 +81,6 @@ public:
     bool CanStop() const;
     bool IsPageComplete() const;
 
-    const std::string& FindText() const { return m_strFindText; }
     CFindReplaceDialog* FindDialog() const { return m_pFindDialog; }
 
 private:

@@ -159,7 +159,6 @@ uint16_t PutServerString(CLOOP_HANDLE* h);
 uint16_t ForwardSend(CLOOP_HANDLE* h, const void* data, uint32_t count, uint32_t flags);
 uint16_t ForwardTextFile(CLOOP_HANDLE* h, const char* name);
 uint16_t ForwardTextDisplay(CLOOP_HANDLE* h, HWND window);
-uint16_t ReadServerOutputCount(CLOOP_HANDLE* h, uint32_t* count);
 
 // Translation (loop_translation.cpp).
 inline int16_t Translate(const TranslationTable* table, int character) {
