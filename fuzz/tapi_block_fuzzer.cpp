@@ -1,6 +1,7 @@
 // The structures the telephony service fills in, from arbitrary bytes: every field, variable part
 // and country entry read lies inside the block, whatever sizes and offsets the bytes claim; read
-// as a stored device configuration, its string lies inside it too.
+// as a stored device configuration, its string lies inside it too, and as the stored settings
+// block, what is read stores and reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (countries.size() > lk::tapi::kMostCountries) std::abort();
     for (const auto& country : countries) {
         if (country.name.size() > size) std::abort();
+    }
+    // The same bytes as the stored settings block: what is read stores and reads back the same.
+    if (auto settings = lk::tapi::TapiSettings::FromBlock(std::span<const std::uint8_t>(data, size))) {
+        settings->CorrectRanges();
+        const auto block_again = settings->ToBlock();
+        const auto again = lk::tapi::TapiSettings::FromBlock(block_again);
+        if (!again || again->number != settings->number || again->attempts != settings->attempts)
+            std::abort();
     }
     // The same bytes as a stored device configuration, with the size stored beside it.
     const std::span<const std::uint8_t> config(data, size);
