@@ -97,6 +97,17 @@ std::string VersionString(const std::string& path, const char* key) {
     return std::string(value, strnlen(value, length));
 }
 
+// The files the system is delivered as; the stand-ins beside them ship too but are not counted.
+TEST(Deliverables, EveryDeliveredFileIsBuilt) {
+    constexpr const char* kDelivered[] = {
+        "web.exe",    "LKUTIL.dll",  "lkmutili.dll", "LKSF.dll",   "LKXWTAPI.dll", "LKXWSTD.dll",
+        "LKXWWS.dll", "LK_AUTO.dll", "TLXCAS16.dll", "TLXCAS.dll", "TLVIEW.exe",   "TLCOVER.exe",
+    };
+    std::set<std::string> built;
+    for (const auto& name : ShippedFiles()) built.insert(Upper(name));
+    for (const char* name : kDelivered) EXPECT_TRUE(built.count(Upper(name))) << name << " is not built";
+}
+
 TEST(Deliverables, EachCarriesAVersionResourceThatNamesIt) {
     const auto files = ShippedFiles();
     ASSERT_FALSE(files.empty());

@@ -48,10 +48,6 @@ public:
     int GetTextWidth(const std::string& text, bool bold) const;
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
 
-    // Where a right click on empty space is reported; the parent unless set.
-    void SetNotifyTarget(HWND target) { m_hNotifyTarget = target; }
-    HFONT NormalFont() const { return m_normalFont.Get(); }
-
 protected:
     bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     HWND NotifyTarget() const;

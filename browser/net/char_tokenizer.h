@@ -33,7 +33,6 @@ protected:
 
     int State() const { return m_state; }
     char Current() const { return m_current; }
-    bool IsDone() const { return m_done; }
 
 private:
     std::string m_token;

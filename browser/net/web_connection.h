@@ -15,7 +15,6 @@ public:
     void ReadChunk();
     // After the peer closed: everything still buffered, then the end of data, once.
     void DrainToEnd();
-    bool IsEndOfData() const { return m_bEndOfData; }
 
 protected:
     void OnSecureDataReady() override { ReadChunk(); }

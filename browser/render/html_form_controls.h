@@ -150,7 +150,6 @@ private:
         std::optional<std::string> value;
         bool selected;
     };
-    bool IsList() const { return !m_bDropDown; }
     bool m_bFilled = false;
     bool m_bDropDown;
     bool m_bMultiple;

@@ -62,7 +62,6 @@ public:
     const std::vector<HtmlFormInfo>& Forms() const { return m_forms; }
     const HtmlPageColors& Colors() const { return m_colors; }
     const std::string& Title() const { return m_title; }
-    bool HasTitle() const { return m_hasTitle; }
     std::size_t Cursor() const { return m_tokenizer.Cursor(); }
 
 private:

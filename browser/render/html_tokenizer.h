@@ -96,7 +96,6 @@ public:
     bool Finished() const { return m_finished; }
     bool Waiting() const { return m_waiting; }
     void ClearWaiting() { m_waiting = false; }
-    bool TagsOn() const { return m_tagsOn; }
     bool Preformatted() const { return m_preformatted; }
 
 private:

@@ -1,22 +1,17 @@
 #include "text_drag_source.h"
 
-#include <ole2.h>
-#include <shlobj.h>
-
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <memory>
+#include <vector>
 
+#include "file_ui/core/summary_rules.h"
+#include "shell/drag_data_source.h"
 #include "shell/utilities.h"
 
 namespace {
 
 constexpr UINT kDragFileNameFormat = 81;
 constexpr const char* kFallbackFileName = "Selection%d.txt";
-// The offset of the file list in the drop structure: the header alone.
-constexpr DWORD kDropFilesHeader = sizeof(DROPFILES);
-static_assert(sizeof(DROPFILES) == 20, "the drop structure's header is 20 bytes");
 
 // The folder for dragged text lives as long as the program.
 CTempDirectory& DragFolder() {
@@ -24,19 +19,11 @@ CTempDirectory& DragFolder() {
     return folder;
 }
 
-HGLOBAL CopyToGlobal(const void* bytes, size_t size) {
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-    if (!memory) return nullptr;
-    if (void* target = ::GlobalLock(memory)) {
-        std::memcpy(target, bytes, size);
-        ::GlobalUnlock(memory);
-    }
-    return memory;
-}
-
-class CTextDataSource final : public IDataObject, public IDropSource {
+// A dragged selection goes on while the left button is held.
+class CTextDataSource final : public CDragDataSource {
 public:
-    CTextDataSource(std::string text, bool drag) : m_text(std::move(text)), m_bDrag(drag) {
+    CTextDataSource(std::string text, bool drag)
+        : CDragDataSource(MK_LBUTTON), m_text(std::move(text)), m_bDrag(drag) {
         const std::string format = LoadResString(ResInst, kDragFileNameFormat);
         char name[MAX_PATH];
         std::snprintf(name, sizeof name, format.empty() ? kFallbackFileName : format.c_str(),
@@ -44,79 +31,15 @@ public:
         m_fileName = MakeValidFileName(name);
     }
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDataObject)
-            *out = static_cast<IDataObject*>(this);
-        else if (iid == IID_IDropSource)
-            *out = static_cast<IDropSource*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    // IDropSource
-    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-        if (escape) return DRAGDROP_S_CANCEL;
-        if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-    // IDataObject
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        if (!format || !medium) return E_INVALIDARG;
-        if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
-        HGLOBAL memory = nullptr;
-        if (format->cfFormat == CF_TEXT) {
-            memory = CopyToGlobal(m_text.c_str(), m_text.size() + 1);
-        } else if (format->cfFormat == CF_HDROP && m_bDrag) {
-            memory = DropFiles();
-        } else {
-            return DV_E_FORMATETC;
-        }
-        if (!memory) return E_OUTOFMEMORY;
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = memory;
-        medium->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-        if (!format) return E_INVALIDARG;
-        if (format->cfFormat != CF_TEXT && !(format->cfFormat == CF_HDROP && m_bDrag)) return DV_E_FORMATETC;
-        return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
-    }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
-        if (out) out->ptd = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
-        if (direction != DATADIR_GET) return E_NOTIMPL;
-        FORMATETC formats[] = {
-            {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
-            {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
-        };
-        return ::SHCreateStdEnumFmtEtc(m_bDrag ? 2 : 1, formats, out);
-    }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return OLE_E_ADVISENOTSUPPORTED;
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
 private:
-    ~CTextDataSource() = default;
+    std::vector<CLIPFORMAT> Formats() const override {
+        if (m_bDrag) return {CF_TEXT, CF_HDROP};
+        return {CF_TEXT};
+    }
+    HGLOBAL Render(CLIPFORMAT format) override {
+        if (format == CF_TEXT) return CopyToGlobal(m_text.c_str(), m_text.size() + 1);
+        return DropFiles();
+    }
 
     // The file is written the first time a target asks after the button went up; a target
     // that asks while the drag is still on gets nothing.
@@ -134,18 +57,10 @@ private:
             if (!ok || written != m_text.size()) return nullptr;
             m_bFileCreated = true;
         }
-        std::string block(kDropFilesHeader, '\0');
-        DROPFILES header{};
-        header.pFiles = kDropFilesHeader;
-        header.fNC = TRUE;
-        header.fWide = FALSE;
-        std::memcpy(block.data(), &header, sizeof header);
-        block += path;
-        block.append(2, '\0');
+        const std::vector<std::uint8_t> block = BuildDropFileList({path});
         return CopyToGlobal(block.data(), block.size());
     }
 
-    ULONG m_refs = 1;
     std::string m_text;
     std::string m_fileName;
     // Only a dragged selection offers itself as a file.
@@ -157,10 +72,9 @@ private:
 
 bool DragPageText(const std::string& text) {
     CTextDataSource* source = new CTextDataSource(text, true);
-    DWORD effect = DROPEFFECT_NONE;
-    const HRESULT result = ::DoDragDrop(source, source, DROPEFFECT_COPY, &effect);
+    const bool dropped = source->DragCopy();
     source->Release();
-    return result == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE;
+    return dropped;
 }
 
 bool CopyPageText(const std::string& text) {

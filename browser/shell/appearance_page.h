@@ -84,8 +84,6 @@ public:
     void OnApply() override;
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    int SelectedItem() const { return m_nSelected; }
-
 protected:
     struct ItemRecord {
         AppearanceItem row;

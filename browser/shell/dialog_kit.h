@@ -28,7 +28,6 @@ public:
     LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
     void OnWhatsThis();
-    HWND RememberedWindow() const { return m_hRemembered; }
 
 private:
     void CallHelp(HWND control);
@@ -83,7 +82,6 @@ public:
     void SubclassCancelOnEscape(UINT controlId);
     CPropSheet* Sheet() const { return m_pSheet; }
     CContextHelp& ContextHelp() { return m_help; }
-    UINT TemplateId() const { return m_nTemplateId; }
 
     static INT_PTR CALLBACK CPropPageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -117,19 +115,14 @@ public:
     // A page that another module made and owns the procedure of.
     bool AddPage(HPROPSHEETPAGE page);
     virtual INT_PTR DoModal();
-    void SetPlacement(const RECT& rect) { m_rcPlacement = rect; }
     void SetPosition(int x, int y) {
         m_x = x;
         m_y = y;
     }
-    void SetCentre(bool on) { m_bCentre = on; }
     void SetFlags(DWORD flags) { m_header.dwFlags |= flags; }
-    bool DataSaved() const { return m_bDataSaved; }
     void SetDataSaved() { m_bDataSaved = true; }
-    bool IsOkOnly() const { return m_bOkOnly; }
     HWND SheetWindow() const { return m_hSheet; }
     void SetSheetWindow(HWND window) { m_hSheet = window; }
-    int PageCount() const { return static_cast<int>(m_header.nPages); }
 
     static int CALLBACK InitCallback(HWND window, UINT message, LPARAM lParam);
 

@@ -16,8 +16,6 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     bool OnInitDialog() override;
 
-    const std::string& ModifiedText() const { return m_strModified; }
-
 private:
     std::string m_strTitle, m_strUrl, m_strType, m_strSecurity, m_strModified;
 };

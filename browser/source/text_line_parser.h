@@ -74,7 +74,6 @@ public:
     // The line's text as the last parse left it.
     std::string_view Text() const { return {m_text.data(), m_length}; }
     std::size_t Cursor() const { return m_cursor; }
-    int ForegroundAt(std::size_t column) const { return m_foreground.at(column); }
     int BackgroundAt(std::size_t column) const { return m_background.at(column); }
 
 protected:

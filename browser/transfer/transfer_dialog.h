@@ -41,12 +41,9 @@ public:
     // True when the check reported a virus.
     bool ScanFile(const std::string& path);
 
-    bool IsScanning() const { return m_bScanning; }
     bool IsCancelled() const { return m_bCancelled; }
     // What the last check answered; Clean when none ran.
     transfer::ScanResult LastScanResult() const { return m_lastScan; }
-    std::uint32_t Percent() const { return m_nPercent; }
-    std::uint32_t Total() const { return m_nTotal; }
     std::uint32_t Position() const { return m_nPosition; }
 
     bool OnInitDialog() override;

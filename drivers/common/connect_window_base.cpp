@@ -18,12 +18,6 @@ bool RegisterConnectWindowClass(HINSTANCE module, const char* name, WNDPROC proc
     return RegisterClassA(&wc) != 0;
 }
 
-HWND MakeConnectWindow(HINSTANCE module, int dialog, HWND owner, UINT bind_message, void* instance) {
-    const HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(dialog), owner, nullptr, 0);
-    if (window) SendMessageA(window, bind_message, 0, reinterpret_cast<LPARAM>(instance));
-    return window;
-}
-
 bool AttachRecord(HWND window, ConnectWindowLook* record) {
     if (!record) return false;
     record->brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));

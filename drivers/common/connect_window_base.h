@@ -11,7 +11,8 @@
 //   - A message for a window that may live in the other process goes through WindowOfThisProcess:
 //     posted here, else SendToClient hands a copy of the record to the client's connection
 //     manager (notification 30024), which gives it to the driver's cnctdrvProcessCnctDlgMsg.
-//   - The procedure itself runs its body inside GuardedWindowMessage.
+//   - The procedure itself runs its body inside GuardedWindowMessage; ConnectWindowKind gives a
+//     driver its guarded procedure, class registration, making and closing in one place.
 #pragma once
 
 #include <windows.h>
@@ -42,17 +43,6 @@ bool RegisterConnectWindowClass(HINSTANCE module, const char* name, WNDPROC proc
 template <class Record>
 Record* RecordOf(HWND window) {
     return reinterpret_cast<Record*>(GetWindowLongPtrA(window, kConnectRecordOffset));
-}
-// Makes the connect window of a client instance from the module's dialog template and binds the
-// instance to it with bind_message (lparam: the instance); null when it cannot be made.
-HWND MakeConnectWindow(HINSTANCE module, int dialog, HWND owner, UINT bind_message, void* instance);
-// Closes an instance's connect window, whose record no longer reaches the instance first.
-template <class Record>
-void CloseConnectWindow(HWND window) {
-    if (!window || !IsWindow(window)) return;
-    if (Record* record = RecordOf<Record>(window)) record->instance = nullptr;
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    if (IsWindow(window)) DestroyWindow(window);
 }
 // Stores a record made for the window (its brush made here); false when none could be made.
 bool AttachRecord(HWND window, ConnectWindowLook* record);
@@ -124,5 +114,43 @@ LRESULT GuardedWindowMessage(Body&& body) noexcept {
         return 0;
     }
 }
+
+// The record of a driver's connect window: the look, the instance shown and the buttons' own
+// procedure, which their subclass hands on to.
+template <class Instance>
+struct ConnectWindowRecord : ConnectWindowLook {
+    Instance* instance = nullptr;
+    WNDPROC button_previous = nullptr;
+};
+
+// What a driver's connect window does beside its messages, which Message answers: the guarded
+// procedure, the class, and making and closing the window of an instance.
+template <class Instance, LRESULT (*Message)(HWND, UINT, WPARAM, LPARAM)>
+struct ConnectWindowKind {
+    using Record = ConnectWindowRecord<Instance>;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        return GuardedWindowMessage([&] { return Message(window, message, wparam, lparam); });
+    }
+    static bool Register(HINSTANCE module, const char* name) {
+        return RegisterConnectWindowClass(module, name, Procedure);
+    }
+    // Makes the window of a client instance from the module's dialog template and binds the
+    // instance to it with bind_message (lparam: the instance); false when it cannot be made.
+    static bool Create(HINSTANCE module, int dialog, UINT bind_message, Instance& self) {
+        self.window =
+            CreateDialogParamA(module, MAKEINTRESOURCEA(dialog), self.session->owner_window, nullptr, 0);
+        if (self.window) SendMessageA(self.window, bind_message, 0, reinterpret_cast<LPARAM>(&self));
+        return self.window != nullptr;
+    }
+    // Closes the instance's window, whose record no longer reaches the instance first.
+    static void Destroy(Instance& self) {
+        const HWND window = self.window;
+        if (!window || !IsWindow(window)) return;
+        if (Record* record = RecordOf<Record>(window)) record->instance = nullptr;
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+};
 
 }  // namespace lk::drivers

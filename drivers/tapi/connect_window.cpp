@@ -11,10 +11,7 @@
 namespace lk::tapi_driver {
 namespace {
 
-struct WindowRecord : lk::drivers::ConnectWindowLook {
-    Instance* instance = nullptr;
-    WNDPROC button_previous = nullptr;
-};
+using WindowRecord = lk::drivers::ConnectWindowRecord<Instance>;
 
 constexpr int kSubclassed[] = {IDCANCEL, IDC_DIAL_NOW};
 
@@ -248,15 +245,12 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-LRESULT CALLBACK ConnectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return lk::drivers::GuardedWindowMessage(
-        [&] { return ConnectWindowMessage(window, message, wparam, lparam); });
-}
+using Window = lk::drivers::ConnectWindowKind<Instance, ConnectWindowMessage>;
 
 }  // namespace
 
 bool RegisterConnectWindow(HINSTANCE module) {
-    return lk::drivers::RegisterConnectWindowClass(module, kWindowClass, ConnectWindowProc);
+    return Window::Register(module, kWindowClass);
 }
 
 void UnregisterConnectWindow(HINSTANCE module) {
@@ -264,13 +258,11 @@ void UnregisterConnectWindow(HINSTANCE module) {
 }
 
 bool CreateConnectWindow(Instance& self) {
-    self.window =
-        lk::drivers::MakeConnectWindow(g_module, IDD_CONNECT, self.session->owner_window, kWmBind, &self);
-    return self.window != nullptr;
+    return Window::Create(g_module, IDD_CONNECT, kWmBind, self);
 }
 
 void DestroyConnectWindow(Instance& self) {
-    lk::drivers::CloseConnectWindow<WindowRecord>(self.window);
+    Window::Destroy(self);
 }
 
 }  // namespace lk::tapi_driver

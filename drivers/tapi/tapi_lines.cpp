@@ -25,6 +25,13 @@ constexpr size_t kTotalSizeAt = 0, kNeededSizeAt = 4;
 static_assert(offsetof(LINECALLPARAMS, dwDisplayableAddressOffset) + 4 <= kCallParamsSize);
 static_assert(offsetof(LINEDEVCAPS, dwLineFeatures) + 4 <= kDevCapsSize);
 static_assert(offsetof(LINECALLINFO, dwAddressID) + 4 <= kCallInfoSize);
+static_assert(offsetof(LINECOUNTRYLIST, dwNumCountries) == kCountryList.count_field &&
+              offsetof(LINECOUNTRYLIST, dwCountryListOffset) == kCountryList.list_offset_field);
+static_assert(sizeof(LINECOUNTRYENTRY) == kCountryList.entry_size &&
+              offsetof(LINECOUNTRYENTRY, dwCountryID) == kCountryList.id_field &&
+              offsetof(LINECOUNTRYENTRY, dwCountryCode) == kCountryList.code_field &&
+              offsetof(LINECOUNTRYENTRY, dwCountryNameSize) == kCountryList.name_size_field &&
+              offsetof(LINECOUNTRYENTRY, dwCountryNameOffset) == kCountryList.name_offset_field);
 
 constexpr const char* kFunctionNames[kTapiFunctionCount] = {
     "lineAnswer",
@@ -118,21 +125,6 @@ void CALLBACK LineCallback(DWORD device, DWORD message, DWORD_PTR instance, DWOR
 
 }  // namespace
 
-uint32_t TapiBlock::Word(size_t offset) const {
-    if (offset + 4 > m_bytes.size()) return 0;
-    uint32_t value;
-    std::memcpy(&value, m_bytes.data() + offset, 4);
-    return value;
-}
-
-std::string TapiBlock::Text(size_t size_field, size_t offset_field) const {
-    const uint64_t size = Word(size_field);
-    const uint64_t offset = Word(offset_field);
-    if (size == 0 || offset + size > m_bytes.size()) return {};
-    const char* text = reinterpret_cast<const char*>(m_bytes.data() + offset);
-    return std::string(text, strnlen(text, static_cast<size_t>(size)));
-}
-
 template <typename Call>
 TapiBlock FetchBlock(uint32_t first_size, Call call, bool accept_no_device) {
     std::vector<uint8_t> bytes(first_size, 0);
@@ -146,6 +138,7 @@ TapiBlock FetchBlock(uint32_t first_size, Call call, bool accept_no_device) {
         std::memcpy(&needed, bytes.data() + kNeededSizeAt, 4);
         if ((result == 0 || result == kNoDevice) && needed <= total) return TapiBlock(std::move(bytes));
         if (needed <= total) throw TapiError{static_cast<uint32_t>(result)};
+        if (needed > kLargestBlock) throw TapiError{static_cast<uint32_t>(LINEERR_NOMEM)};
         bytes.assign(needed, 0);
     }
     return TapiBlock(std::move(bytes));
@@ -609,21 +602,7 @@ std::vector<TapiCountry> TapiCountries(DWORD id) {
         const TapiBlock list = FetchBlock(kCountryListSize, [&](void* b) {
             return F<LineGetCountryFn>(kLineGetCountry)(id, kTapiVersion, b);
         });
-        const uint32_t count = list.Word(offsetof(LINECOUNTRYLIST, dwNumCountries));
-        const uint32_t at = list.Word(offsetof(LINECOUNTRYLIST, dwCountryListOffset));
-        for (uint32_t i = 0; i < count && i < 1024; ++i) {
-            const size_t entry = at + size_t{i} * sizeof(LINECOUNTRYENTRY);
-            if (entry + sizeof(LINECOUNTRYENTRY) > list.Bytes().size()) break;
-            const uint32_t name_size = list.Word(entry + offsetof(LINECOUNTRYENTRY, dwCountryNameSize));
-            const uint32_t name_at = list.Word(entry + offsetof(LINECOUNTRYENTRY, dwCountryNameOffset));
-            std::string name;
-            if (name_size && uint64_t{name_at} + name_size <= list.Bytes().size()) {
-                const char* text = reinterpret_cast<const char*>(list.Bytes().data() + name_at);
-                name.assign(text, strnlen(text, name_size));
-            }
-            countries.push_back({std::move(name), list.Word(entry + offsetof(LINECOUNTRYENTRY, dwCountryID)),
-                                 list.Word(entry + offsetof(LINECOUNTRYENTRY, dwCountryCode))});
-        }
+        countries = ReadCountries(list);
     } catch (const TapiError&) {
         countries.clear();
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tapi_block.h"
+
 namespace lk::tapi {
 
 inline constexpr DWORD kTapiVersion = 0x00010004;
@@ -94,20 +96,6 @@ private:
 };
 
 // A variable-size TAPI structure as a byte block, read with bounds checks.
-class TapiBlock {
-public:
-    TapiBlock() = default;
-    explicit TapiBlock(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t Word(size_t offset) const;
-    // The text that a size/offset pair names, cut at its NUL.
-    std::string Text(size_t size_field, size_t offset_field) const;
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    bool Empty() const { return m_bytes.empty(); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
 // Fills a structure of first_size bytes, growing it once to what TAPI says it needs.
 template <typename Call>
 TapiBlock FetchBlock(uint32_t first_size, Call call, bool accept_no_device = false);
@@ -245,11 +233,6 @@ void StopTapi();
 std::vector<uint8_t> CallParams(DWORD address, const std::string& displayable, bool pass_through);
 
 // TAPI's country list: one row per country (name, id, code); a single country for an id.
-struct TapiCountry {
-    std::string name;
-    DWORD id;
-    DWORD code;
-};
 std::vector<TapiCountry> TapiCountries(DWORD id);
 
 // The first telephony service provider's configuration dialog.

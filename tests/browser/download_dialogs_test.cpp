@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "download_folder.h"
 #include "loopback_http_server.h"
 #include "temp_dir.h"
 #include "window_shot.h"
@@ -37,13 +36,9 @@ constexpr char kSavingCaption[] = "Saving...";
 constexpr char kVirusCaption[] = "Virus Check";
 constexpr int kItemName = 1013, kItemTarget = 1014, kItemBytes = 1015;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using lktest::ReadFileText;
+using lktest::WriteFileText;
+
 bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -168,38 +163,25 @@ HWND HistoryList(const BrowserProcess& web) {
     return nullptr;
 }
 
-class DownloadDialogs : public ::testing::Test {
+class DownloadDialogs : public lktest::DownloadFolderTest {
 protected:
     void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
-        BrowserProcess first;
-        ASSERT_TRUE(first.Start());
-        ASSERT_TRUE(first.MainWindow());
-        EXPECT_TRUE(first.Close());
-        const auto folder = BrowserRegistry::GetString(kGeneral, "DownloadPath");
-        ASSERT_TRUE(folder && !folder->empty());
-        m_folder = *folder;
-        ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
+        lktest::DownloadFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 0);
         BrowserRegistry::SetInt(kGeneral, "MinimizeTransferDialog", 0);
         BrowserRegistry::SetInt(kGeneral, "NotifyPlaySound", 0);
         BrowserRegistry::SetInt(kGeneral, "DisplayTransferHistory", 1);
         BrowserRegistry::SetInt(kGeneral, "AutoLaunchDownload", 1);
         // Files of this type open in the launch probe, which writes down that it was started.
-        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
         SetClassesValue(".dat", "LkTestDownload");
         SetClassesValue("LkTestDownload\\shell\\open\\command",
                         "\"" + PeerPath("launch_probe.exe") + "\" \"%1\"");
         ::SetEnvironmentVariableA("LK_PROBE_OUT", (m_temp / "launched.txt").c_str());
     }
-    std::string InFolder(const std::string& name) const { return m_folder + "\\" + name; }
     bool Launched() const { return Exists(m_temp / "launched.txt"); }
 
     lktest::TempDir m_temp;
-    std::string m_folder;
 };
 
 TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
@@ -225,7 +207,7 @@ TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
     const auto pixels = web.Pixels(dialog, width, height);
     lktest::SaveShot("download_progress", pixels, width, height);
     server.Release();
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("x.zip")) == body; }, kTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
@@ -241,7 +223,7 @@ class DownloadFailures : public DownloadDialogs, public ::testing::WithParamInte
 TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     const FailureCase& c = GetParam();
     const std::string path = InFolder("x.dat");
-    WriteBytes(path, kOlder);
+    WriteFileText(path, kOlder);
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.holdOlder) {
         held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -269,7 +251,7 @@ TEST_P(DownloadFailures, AreAnnouncedStartNothingAndKeepTheOlderFile) {
     lktest::SaveShot(std::string("history_") + c.name, pixels, width, height);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
     if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
-    EXPECT_EQ(ReadBytes(path), kOlder);
+    EXPECT_EQ(ReadFileText(path), kOlder);
     EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"x.dat"});
     EXPECT_FALSE(Launched());
     EXPECT_TRUE(web.Close());
@@ -285,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Each, DownloadFailures,
 // created beneath it): the download ends, nothing is written or left behind, nothing is started.
 TEST_F(DownloadDialogs, AFolderThatCannotBeWrittenEndsTheDownloadWithNothingLeftBehind) {
     const std::string blocker = InFolder("blocker");
-    WriteBytes(blocker, kOlder);
+    WriteFileText(blocker, kOlder);
     BrowserRegistry::SetString(kGeneral, "DownloadPath", blocker);
     BrowserRegistry::SetInt(kGeneral, "NotifyAfterEach", 0);
     BrowserRegistry::SetInt(kGeneral, "NotifyRestoreApp", 1);
@@ -301,7 +283,7 @@ TEST_F(DownloadDialogs, AFolderThatCannotBeWrittenEndsTheDownloadWithNothingLeft
     server.Release();
     // The end is announced: the main window comes back and the dialog goes.
     EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main) && !::IsWindow(dialog); }, kTimeoutMs));
-    EXPECT_EQ(ReadBytes(blocker), kOlder);
+    EXPECT_EQ(ReadFileText(blocker), kOlder);
     EXPECT_EQ(FilesIn(m_folder), std::vector<std::string>{"blocker"});
     // A failed file has no history row and is not opened.
     HWND list = HistoryList(web);
@@ -391,7 +373,7 @@ TEST_F(DownloadDialogs, SeveralDownloadsRunAtOnceWhileTheUserBrowsesOn) {
     lktest::SaveShot("downloads_side_by_side", pixels, width, height);
     for (std::size_t i = std::size(downloads); i-- > 0;) servers[i]->Release();
     for (const Download& d : downloads) {
-        EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder(d.name + 1)) == Body(d.size); }, kTimeoutMs))
+        EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder(d.name + 1)) == Body(d.size); }, kTimeoutMs))
             << d.name;
     }
     EXPECT_TRUE(WaitFor([&] { return SavingDialogs(web).empty(); }, kTimeoutMs));
@@ -440,8 +422,8 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
     ASSERT_TRUE(Start(web, server.Url("/x.dat")));
     ASSERT_TRUE(web.MainWindow());
     const std::string path = InFolder("x.dat");
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(m_temp / "scanned.txt") == path + "\n"; }, kTimeoutMs))
-        << ReadBytes(m_temp / "scanned.txt");
+    ASSERT_TRUE(WaitFor([&] { return ReadFileText(m_temp / "scanned.txt") == path + "\n"; }, kTimeoutMs))
+        << ReadFileText(m_temp / "scanned.txt");
     if (c.boxText) {
         HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
         ASSERT_TRUE(box);
@@ -451,7 +433,7 @@ TEST_P(DownloadScanAnswers, DecideTheBoxAndWhetherTheFileIsOpened) {
     }
     EXPECT_TRUE(WaitFor([&] { return !web.FindDialog(kSavingCaption) && !web.FindDialog(kVirusCaption); },
                         kTimeoutMs));
-    EXPECT_EQ(ReadBytes(path), body);
+    EXPECT_EQ(ReadFileText(path), body);
     HWND list = nullptr;
     ASSERT_TRUE(
         WaitFor([&] { return (list = HistoryList(web)) && ListView_GetItemCount(list) == 1; }, kTimeoutMs));
@@ -481,8 +463,8 @@ TEST_F(DownloadScan, ServerNameWithTrailingDotIsSavedAndScannedUnderItsRealName)
     ASSERT_TRUE(Start(web, server.Url("/x.exe.")));
     ASSERT_TRUE(web.MainWindow());
     EXPECT_TRUE(
-        WaitFor([&] { return ReadBytes(m_temp / "scanned.txt") == InFolder("x.exe") + "\n"; }, kTimeoutMs))
-        << ReadBytes(m_temp / "scanned.txt");
+        WaitFor([&] { return ReadFileText(m_temp / "scanned.txt") == InFolder("x.exe") + "\n"; }, kTimeoutMs))
+        << ReadFileText(m_temp / "scanned.txt");
     HWND box = web.WaitForDialog(kVirusCaption, kTimeoutMs);
     ASSERT_TRUE(box);
     BrowserProcess::PressButton(box, IDOK);
@@ -555,7 +537,7 @@ TEST_F(DownloadDialogs, LastDownloadRestoresTheMainWindow) {
     ::ShowWindow(main, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return ::IsIconic(main) != FALSE; }, kTimeoutMs));
     server.Release();
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("x.zip")) == body; }, kTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return !::IsIconic(main); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
@@ -579,13 +561,13 @@ TEST_P(PictureHandOver, ChunksJoinToExactlyTheFile) {
     ASSERT_TRUE(web.WaitForDialog(kSavingCaption, kTimeoutMs));
     server.Release();
     ASSERT_TRUE(WaitFor([&] { return Exists(out + ".log"); }, 60000));
-    EXPECT_EQ(ReadBytes(out), body);
+    EXPECT_EQ(ReadFileText(out), body);
     // The block names the main window to the program.
     char window[32];
     std::snprintf(window, sizeof window, "window %lx ",
                   static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(main)));
-    EXPECT_EQ(ReadBytes(out + ".log").rfind(window, 0), 0u) << ReadBytes(out + ".log");
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("photo.gif")) == body; }, kTimeoutMs));
+    EXPECT_EQ(ReadFileText(out + ".log").rfind(window, 0), 0u) << ReadFileText(out + ".log");
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("photo.gif")) == body; }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
 

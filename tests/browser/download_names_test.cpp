@@ -45,6 +45,23 @@ TEST(DownloadNames, LongNamesFitThePathLimit) {
     EXPECT_EQ(FitDownloadName(std::string(kMaxPathLength, 'f'), "x.zip"), "");
 }
 
+// What a cut leaves is a name the system keeps as it stands: no trailing dot or blank, no device.
+TEST(DownloadNames, ACutNameIsCleanedAgain) {
+    const struct {
+        std::size_t room;
+        const char* offered;
+        const char* saved;
+    } cases[] = {
+        {3, "F  xyz", "F"},       {7, "report. final", "report"},
+        {3, "CONSOLE", "_CO"},    {7, "NULLIFY.txt", "_NU.txt"},
+        {3, "ab .longext", "ab"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = "C:\\" + std::string(kMaxPathLength - c.room - 4, 'f');
+        EXPECT_EQ(FitDownloadName(folder, c.offered), c.saved) << c.offered;
+    }
+}
+
 TEST(DownloadNames, FileDialogFilters) {
     const struct {
         const char* types;

@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "browser_process.h"
+#include "download_folder.h"
 #include "loopback_http_server.h"
 #include "window_shot.h"
 
@@ -28,13 +27,8 @@ const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 constexpr int kTimeoutMs = 20000;
 constexpr int kArchiveSize = 150000;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using lktest::ReadFileText;
+using lktest::WriteFileText;
 
 std::string ArchiveBytes() {
     std::string bytes(kArchiveSize, '\0');
@@ -42,28 +36,8 @@ std::string ArchiveBytes() {
     return bytes;
 }
 
-class DownloadSave : public ::testing::Test {
+class DownloadSave : public lktest::DownloadFolderTest {
 protected:
-    void SetUp() override {
-        BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
-        BrowserRegistry::SetInt(kSettings, "Wizard", 0);
-        BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
-        // A first start writes the default settings, the download folder among them.
-        BrowserProcess first;
-        ASSERT_TRUE(first.Start());
-        ASSERT_TRUE(first.MainWindow());
-        EXPECT_TRUE(first.Close());
-        const auto folder = BrowserRegistry::GetString(kGeneral, "DownloadPath");
-        ASSERT_TRUE(folder && !folder->empty());
-        m_folder = *folder;
-        ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
-        // Program files would be checked, and the library has no engine: its box would wait.
-        BrowserRegistry::SetInt(kGeneral, "ScanFiles", 0);
-    }
-    std::string InFolder(const std::string& name) const { return m_folder + "\\" + name; }
-
-    std::string m_folder;
     LoopbackHttpServer m_server{[](const std::string&) {
         return LoopbackHttpServer::Reply("200 OK", "Content-Type: application/octet-stream\r\n",
                                          ArchiveBytes());
@@ -75,8 +49,8 @@ TEST_F(DownloadSave, SilentSaveArrivesWholeInTheDownloadFolder) {
     ASSERT_TRUE(web.Start(m_server.Url("/x.zip")));
     ASSERT_TRUE(web.MainWindow());
     const std::string path = InFolder("x.zip");
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(path) == ArchiveBytes(); }, kTimeoutMs))
-        << ReadBytes(path).size();
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(path) == ArchiveBytes(); }, kTimeoutMs))
+        << ReadFileText(path).size();
     EXPECT_FALSE(web.FindDialog("Save To Disk"));
     EXPECT_TRUE(web.Close());
 }
@@ -85,7 +59,7 @@ TEST_F(DownloadSave, TrailingDotsOfAServerNameAreDropped) {
     BrowserProcess web;
     ASSERT_TRUE(web.Start(m_server.Url("/x.exe.")));
     ASSERT_TRUE(web.MainWindow());
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("x.exe")) == ArchiveBytes(); }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("x.exe")) == ArchiveBytes(); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
 
@@ -93,7 +67,7 @@ TEST_F(DownloadSave, DeviceNameIsSavedAsAnOrdinaryFile) {
     BrowserProcess web;
     ASSERT_TRUE(web.Start(m_server.Url("/nul.zip")));
     ASSERT_TRUE(web.MainWindow());
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(InFolder("_nul.zip")) == ArchiveBytes(); }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("_nul.zip")) == ArchiveBytes(); }, kTimeoutMs));
     EXPECT_TRUE(web.Close());
 }
 
@@ -101,7 +75,7 @@ TEST_F(DownloadSave, DeviceNameIsSavedAsAnOrdinaryFile) {
 TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
     BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 1);
     const std::string path = InFolder("x.zip");
-    WriteBytes(path, "older");
+    WriteFileText(path, "older");
     BrowserProcess web;
     ASSERT_TRUE(web.Start(m_server.Url("/x.zip")));
     ASSERT_TRUE(web.MainWindow());
@@ -112,8 +86,8 @@ TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
     // The question is a message box, not the file dialog: it has Yes and No.
     ASSERT_TRUE(::GetDlgItem(question, IDYES));
     BrowserProcess::PressButton(question, IDYES);
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(path) == ArchiveBytes(); }, kTimeoutMs))
-        << ReadBytes(path).size() << " " << web.StatusText() << " "
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(path) == ArchiveBytes(); }, kTimeoutMs))
+        << ReadFileText(path).size() << " " << web.StatusText() << " "
         << (web.FindDialog() ? lktest::WindowText(web.FindDialog()) : "");
     EXPECT_TRUE(web.Close());
 }
@@ -121,7 +95,7 @@ TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
 TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) {
     BrowserRegistry::SetInt(kGeneral, "ConfirmFileOverwrite", 1);
     const std::string path = InFolder("x.zip");
-    WriteBytes(path, "older");
+    WriteFileText(path, "older");
     BrowserProcess web;
     ASSERT_TRUE(web.Start(m_server.Url("/x.zip")));
     ASSERT_TRUE(web.MainWindow());
@@ -137,7 +111,7 @@ TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) 
         kTimeoutMs));
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return !web.FindDialog("Save To Disk"); }, kTimeoutMs));
-    EXPECT_EQ(ReadBytes(path), "older");
+    EXPECT_EQ(ReadFileText(path), "older");
     EXPECT_TRUE(web.Close());
 }
 
@@ -246,8 +220,9 @@ TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
     BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
     type();
     const std::string path = InFolder("x.zip");
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(path) == ArchiveBytes() && !web.FindDialog(); }, kTimeoutMs))
-        << ReadBytes(path).size();
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFileText(path) == ArchiveBytes() && !web.FindDialog(); }, kTimeoutMs))
+        << ReadFileText(path).size();
     unchanged("saved");
     EXPECT_TRUE(web.Close());
 }

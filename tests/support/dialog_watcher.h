@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "own_window.h"
+
 namespace lktest {
 
 struct Shown {
@@ -21,25 +23,7 @@ struct Shown {
 };
 
 inline HWND FindOwnDialog() {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{GetCurrentProcessId(), nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            char cls[32];
-            GetClassNameA(w, cls, sizeof cls);
-            if (pid == s->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindOwnTopWindow("#32770");
 }
 
 inline Shown Read(HWND dialog) {
@@ -79,17 +63,10 @@ inline Shown Read(HWND dialog) {
 class Watcher {
 public:
     explicit Watcher(std::function<int(const Shown&)> check) {
-        m_thread = std::thread([this, check] {
-            for (int i = 0; i < 400; ++i) {
-                if (HWND d = FindOwnDialog()) {
-                    Sleep(100);  // let the dialog finish laying itself out
-                    m_shown = Read(d);
-                    const int press = check(m_shown);
-                    if (press) PostMessageA(d, WM_COMMAND, static_cast<WPARAM>(press), 0);
-                    return;
-                }
-                Sleep(25);
-            }
+        m_thread = ActOnOwnWindow("#32770", [this, check](HWND d) {
+            m_shown = Read(d);
+            const int press = check(m_shown);
+            if (press) PostMessageA(d, WM_COMMAND, static_cast<WPARAM>(press), 0);
         });
     }
     ~Watcher() { m_thread.join(); }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "own_window.h"
+
 namespace lktest {
 
 struct MenuEntry {
@@ -20,25 +22,7 @@ struct MenuEntry {
 };
 
 inline HWND FindOwnPopupMenu() {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{GetCurrentProcessId(), nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            char cls[32];
-            GetClassNameA(w, cls, sizeof cls);
-            if (pid == s->pid && std::string(cls) == "#32768" && IsWindowVisible(w)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindOwnTopWindow("#32768");
 }
 
 inline std::vector<MenuEntry> ReadMenu(HMENU menu) {
@@ -70,28 +54,21 @@ inline std::vector<MenuEntry> ReadMenu(HMENU menu) {
 class MenuPicker {
 public:
     explicit MenuPicker(std::function<int(const std::vector<MenuEntry>&)> choose) {
-        m_thread = std::thread([this, choose] {
-            for (int i = 0; i < 400; ++i) {
-                if (HWND menuWindow = FindOwnPopupMenu()) {
-                    Sleep(100);
-                    auto menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
-                    m_entries = ReadMenu(menu);
-                    m_seen = true;
-                    const int pick = choose(m_entries);
-                    if (pick < 0) {
-                        PostMessageA(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-                        return;
-                    }
-                    // The keyboard skips separators: one step down for each entry up to the pick.
-                    for (int p = 0; p <= pick && p < static_cast<int>(m_entries.size()); ++p) {
-                        if (!m_entries[static_cast<size_t>(p)].separator)
-                            PostMessageA(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
-                    }
-                    PostMessageA(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
-                    return;
-                }
-                Sleep(25);
+        m_thread = ActOnOwnWindow("#32768", [this, choose](HWND menuWindow) {
+            auto menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+            m_entries = ReadMenu(menu);
+            m_seen = true;
+            const int pick = choose(m_entries);
+            if (pick < 0) {
+                PostMessageA(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+                return;
             }
+            // The keyboard skips separators: one step down for each entry up to the pick.
+            for (int p = 0; p <= pick && p < static_cast<int>(m_entries.size()); ++p) {
+                if (!m_entries[static_cast<size_t>(p)].separator)
+                    PostMessageA(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+            }
+            PostMessageA(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
         });
     }
     ~MenuPicker() {

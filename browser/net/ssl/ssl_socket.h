@@ -22,7 +22,6 @@ public:
     // A new engine when |secure| is set (and the socket is a stream); 0 when none can be made.
     virtual int Connect(const std::string& host, int port, bool secure);
     int Reconnect(const std::string& host, int port) override;
-    bool IsSecureConnection() const { return m_bSecure; }
 
 protected:
     void OnBeforeConnect() override { m_channel.OnBeforeConnect(); }

@@ -37,19 +37,31 @@ std::string CleanDownloadName(std::string_view name) {
     return clean;
 }
 
+namespace {
+
+// The name cut to room characters, its extension kept where it leaves room for more.
+std::string CutName(std::string_view name, std::size_t room) {
+    if (name.size() <= room) return std::string(name);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    if (extension.size() < room)
+        return std::string(name.substr(0, room - extension.size())) + std::string(extension);
+    return std::string(name.substr(0, room));
+}
+
+}  // namespace
+
 std::string FitDownloadName(std::string_view folder, std::string_view name) {
     const std::size_t folderLength = JoinPath(folder, "").size();
     if (folderLength >= kMaxPathLength) return {};
     const std::size_t room = kMaxPathLength - folderLength;
     if (name.size() <= room) return std::string(name);
-    const std::size_t dot = name.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-    if (extension.size() < room) {
-        std::string fitted(name.substr(0, room - extension.size()));
-        fitted += extension;
-        return fitted;
-    }
-    return std::string(name.substr(0, room));
+    // A cut can end the name in a dot or a blank, which the system drops, or leave a device name;
+    // cleaning again may add a character, so it is cut once more.
+    std::string fitted = CutName(name, room);
+    for (std::string clean = CleanDownloadName(fitted); clean != fitted; clean = CleanDownloadName(fitted))
+        fitted = CutName(clean, room);
+    return fitted;
 }
 
 FileDialogFilter BuildFileDialogFilter(std::string_view fileTypes, std::string_view allFilesEntry) {

@@ -141,9 +141,7 @@ public:
     ResultCode LastResult() const { return m_result; }
     uint32_t Attempts() const { return m_attempt; }
     bool Redial() const { return m_redial; }
-    void SetRedial() { m_redial = true; }
     bool CallbackPending() const { return m_callback_pending; }
-    bool Answering() const { return m_answer || m_wait_for_call; }
     bool AnswerMode() const { return m_answer; }
     bool WaitForCall() const { return m_wait_for_call; }
     bool WithoutDialing() const { return m_without_dialing; }

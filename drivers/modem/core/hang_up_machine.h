@@ -110,7 +110,6 @@ public:
     HangUpState State() const { return m_state; }
     bool Running() const { return m_running; }
     bool CloseSessionFlag() const { return m_close_session; }
-    bool LineBumped() const { return m_line_bumped; }
     ResultCode LastResult() const { return m_result; }
 
 private:

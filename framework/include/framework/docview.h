@@ -92,7 +92,6 @@ public:
     void LoadStdProfileSettings(unsigned recentFiles = 4);
     void SaveStdProfileSettings() const;
     void AddToRecentFileList(const std::string& path);
-    const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
 
     void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
     const std::vector<std::unique_ptr<CDocTemplate>>& DocTemplates() const { return m_templates; }
@@ -263,7 +262,6 @@ struct CPrintInfo {
     CPrintInfo(const CPrintInfo&) = delete;
     CPrintInfo& operator=(const CPrintInfo&) = delete;
 
-    UINT GetMinPage() const { return m_pd.nMinPage; }
     UINT GetMaxPage() const { return m_pd.nMaxPage; }
     void SetMaxPage(UINT page) { m_pd.nMaxPage = static_cast<WORD>(page); }
     // The last page the print dialog asked for, or 0xFFFF for all.
@@ -319,7 +317,6 @@ public:
     void SetScrollSizes(int mapMode, SIZE total, SIZE page = {0, 0}, SIZE line = {0, 0});
     POINT GetScrollPosition() const;
     void ScrollToPosition(POINT position);
-    SIZE GetTotalSize() const { return m_totalDev; }
     virtual bool OnScroll(UINT scrollCode, UINT position, bool doScroll = true);
     virtual bool OnScrollBy(SIZE size, bool doScroll = true);
     void OnPrepareDC(HDC dc, CPrintInfo* info) override;

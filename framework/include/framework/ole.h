@@ -62,7 +62,6 @@ public:
     ~COleCntrFrameWnd() override;
     void RecalcLayout() override;
     void PostNcDestroy() override {}
-    IOleInPlaceUIWindow* UIWindow() const { return m_pWindow; }
     // Takes the bars' space back from the container.
     void ReleaseBorderSpace();
 
@@ -135,9 +134,6 @@ public:
     // The container's frame (and document window, when it has one) while active in place.
     COleCntrFrameWnd* ContainerFrame() const { return m_pMainFrame; }
     COleCntrFrameWnd* ContainerDocFrame() const { return m_pDocFrame; }
-    IOleInPlaceFrame* ContainerFrameInterface() const { return m_pFrame; }
-    HMENU SharedMenu() const { return m_hSharedMenu; }
-    COleServerDoc* InPlaceDocument() const { return m_pInPlaceDoc; }
     IOleInPlaceSite* Site() const { return m_pSite; }
     using CFrameWnd::SetMessageText;
 
@@ -242,7 +238,6 @@ public:
     bool RegisterAll();
     void RevokeAll();
     const CLSID& Clsid() const { return m_clsid; }
-    CDocTemplate* Template() const { return m_pTemplate; }
 
 private:
     CLSID m_clsid{};

@@ -68,7 +68,6 @@ public:
                   int cy, HWND parent, HMENU menuOrId, void* param = nullptr);
     bool DestroyWindow();
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
     CWnd* GetParentFrame() const;
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }

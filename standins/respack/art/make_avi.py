@@ -100,14 +100,15 @@ def riff_list(kind, fourcc, body):
     return kind + struct.pack("<I", len(body) + 4) + fourcc + body
 
 
-def avi(frames):
+def avi(frames, palette=PALETTE):
+    """The AVI file of the frames, rows of palette indices, W by H at FPS frames a second."""
     size = W * H
     main = struct.pack("<10I4I", 1000000 // FPS, size * FPS, 0, 0x10, len(frames), 0, 1, size, W, H, 0, 0, 0, 0)
     # Quality -1 is the default; the sample size 0 means one frame per chunk.
     stream = struct.pack("<4s4sIHHIIIIIIiI4h", b"vids", b"DIB ", 0, 0, 0, 0, 1, FPS, 0, len(frames), size,
                          -1, 0, 0, 0, W, H)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 8, 0, size, 0, 0, len(PALETTE), len(PALETTE))
-    info += b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in PALETTE)
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 8, 0, size, 0, 0, len(palette), len(palette))
+    info += b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in palette)
     strl = riff_list(b"LIST", b"strl", chunk(b"strh", stream) + chunk(b"strf", info))
     hdrl = riff_list(b"LIST", b"hdrl", chunk(b"avih", main) + strl)
     movi_body = b""

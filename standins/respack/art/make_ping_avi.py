@@ -5,10 +5,11 @@ writes it as a silent, uncompressed 8-bit AVI file.
     python3 make_ping_avi.py OUTDIR
 """
 import os
-import struct
 import sys
 
-W, H, FRAMES, FPS = 64, 32, 12, 8
+from make_avi import H, W, avi
+
+FRAMES = 12
 PALETTE = [(192, 192, 192), (0, 0, 0), (0, 128, 128), (255, 255, 255), (0, 160, 0)]
 
 
@@ -40,32 +41,7 @@ def frames():
     return out
 
 
-def chunk(fourcc, data):
-    return fourcc + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
-
-
-def riff_list(kind, fourcc, body):
-    return kind + struct.pack("<I", len(body) + 4) + fourcc + body
-
-
-def avi(images):
-    size = W * H
-    main = struct.pack("<10I4I", 1000000 // FPS, size * FPS, 0, 0x10, len(images), 0, 1, size, W, H, 0, 0, 0, 0)
-    stream = struct.pack("<4s4sIHHIIIIIIiI4h", b"vids", b"DIB ", 0, 0, 0, 0, 1, FPS, 0, len(images), size, -1,
-                         0, 0, 0, W, H)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 8, 0, size, 0, 0, len(PALETTE), len(PALETTE))
-    info += b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in PALETTE)
-    strl = riff_list(b"LIST", b"strl", chunk(b"strh", stream) + chunk(b"strf", info))
-    hdrl = riff_list(b"LIST", b"hdrl", chunk(b"avih", main) + strl)
-    movi, index = b"", b""
-    for px in images:
-        data = b"".join(bytes(px[y]) for y in range(H - 1, -1, -1))
-        index += struct.pack("<4sIII", b"00db", 0x10, len(movi) + 4, len(data))
-        movi += chunk(b"00db", data)
-    return riff_list(b"RIFF", b"AVI ", hdrl + riff_list(b"LIST", b"movi", movi) + chunk(b"idx1", index))
-
-
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(out, "ping.avi"), "wb") as f:
-        f.write(avi(frames()))
+        f.write(avi(frames(), PALETTE))

@@ -32,10 +32,7 @@ public:
     std::string GetText() const;
     void SetRange(int lower, int upper);
     void SetPos(int position);
-    int GetPos() const { return m_nPos; }
-    int GetRange() const { return m_nUpper; }
     void SetAnimation(int mode, int argument);
-    int GetAnimation() const { return m_nAnimation; }
     // The small icon drawn over the animation pane while it is still; 0 hides it.
     void SetAVIOverlayIcon(HICON icon);
     void ShowAVIOverlayIcon(int number);

@@ -47,7 +47,6 @@ public:
     int FixedWidth() const override;
     void OnUpdateCmdUI(CFrameWnd*) override {}
     void SetAnimating(bool on);
-    bool IsAnimating() const { return m_bAnimating; }
     const std::vector<UINT>& Frames() const { return m_frames; }
 
 private:
