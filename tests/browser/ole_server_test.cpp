@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "screen_shot.h"
 #include "temp_dir.h"
 
@@ -722,4 +723,77 @@ TEST_F(OleServerTest, PageSavedFromInPlaceIsReloadedThereAndClosingEndsTheServer
     EXPECT_TRUE(m_container.WaitForLine("event OnClose"));
     EXPECT_HRESULT_SUCCEEDED(m_container.Run("release"));
     EXPECT_TRUE(WaitFor([] { return ServerProcesses().empty(); }, 20000)) << "web.exe still runs";
+}
+
+namespace {
+
+std::uint32_t WordAt(const std::vector<std::uint8_t>& block, size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, block.data() + at, sizeof value);
+    return value;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(OleServerTest, DownloadFinishedInPlaceSendsTheContainerItsNotice) {
+    const std::string archive(5000, 'z');
+    lktest::LoopbackHttpServer server([&](const std::string&) {
+        return lktest::LoopbackHttpServer::Reply("200 OK", "Content-Type: application/octet-stream\r\n",
+                                                 archive);
+    });
+    // Saved without a question into a download folder of the test's own, unchecked.
+    const std::string folder = m_dir / "downloads";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string general = lktest::BrowserRegistry::ProductPath() + "\\General";
+    lktest::BrowserRegistry::SetString(general, "DownloadPath", DosPath(folder));
+    lktest::BrowserRegistry::SetInt(general, "ScanFiles", 0);
+    lktest::BrowserRegistry::SetInt(lktest::BrowserRegistry::AppPath() + "\\Settings", "Confirm Filename", 0);
+
+    const std::string page = m_dir / "links.htm";
+    const std::string html = "<html><head><title>Links</title></head><body><a href=\"" +
+                             server.Url("/pack.zip") + "\">FETCH THE ARCHIVE NOW</a></body></html>";
+    lktest::WriteFileBytes(page, std::vector<std::uint8_t>(html.begin(), html.end()));
+    const std::string stored = m_dir / "stored.stg";
+    WritePageStorage(stored, FileUrl(page));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    const auto in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    const std::string probe = m_dir / "probe.stg";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return SUCCEEDED(m_container.Run("save " + probe)) && RecordShows(probe, FileUrl(page), "Links");
+        },
+        20000));
+    ClickFirstLink(in->object);
+
+    const std::string saved = DosPath(folder) + "\\pack.zip";
+    const auto notice = m_container.WaitForLine("event notice ", 30000);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, "event notice 0 " + saved);
+    const auto line = m_container.WaitForLine("event notice-block ");
+    ASSERT_TRUE(line);
+    const std::vector<std::uint8_t> block = FromHex(line->substr(std::strlen("event notice-block ")));
+    ASSERT_EQ(block.size(), 288u);
+    EXPECT_EQ(WordAt(block, 0), 0u);  // complete
+    const std::string path(reinterpret_cast<const char*>(block.data() + 4));
+    EXPECT_EQ(path, saved);
+    for (size_t at = 4 + path.size(); at < 264; ++at) ASSERT_EQ(block[at], 0) << "byte " << at;
+    EXPECT_EQ(WordAt(block, 264), 1u);  // no other transfer runs
+    EXPECT_EQ(WordAt(block, 268), 0u);  // no picture program shows it
+    EXPECT_EQ(WordAt(block, 272), 0u);  // clean
+    EXPECT_EQ(WordAt(block, 276), 1u);  // a download
+    EXPECT_EQ(WordAt(block, 280), 0u);
+    EXPECT_NE(WordAt(block, 284), 0u);  // the sender's event, which the container has set
+    EXPECT_EQ(lktest::ReadFileBytes(saved).size(), archive.size());
+    CloseAndSeeServerEnd();
 }

@@ -500,22 +500,8 @@ void RunCommand(const std::string& line) {
     Say("ok " + word + " " + Hex(hr) + extra);
 }
 
-// The size the sender gave its block's mapping, as the system keeps it; 0 when unknown.
-ULONGLONG SectionSize(HANDLE mapping) {
-    struct SectionBasics {
-        void* base;
-        ULONG attributes;
-        LARGE_INTEGER size;
-    } basics{};
-    using Query = LONG(WINAPI*)(HANDLE, int, void*, SIZE_T, SIZE_T*);
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySection")));
-    if (!query || query(mapping, 0, &basics, sizeof basics, nullptr) != 0) return 0;
-    return static_cast<ULONGLONG>(basics.size.QuadPart);
-}
-
-// A notice is reported as "event notice <kind> <path>", then "event notice-block <size of the
-// mapping> <the block in hex>", and its event is set.
+// A notice is reported as "event notice <kind> <path>", then "event notice-block <the 288 bytes
+// in hex>", and its event is set.
 void OnTransferNotice(WPARAM sender, LPARAM mapping) {
     HANDLE process = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(sender));
     HANDLE local = nullptr;
@@ -540,7 +526,7 @@ void OnTransferNotice(WPARAM sender, LPARAM mapping) {
             std::snprintf(digits, sizeof digits, "%02X", block[i]);
             hex += digits;
         }
-        Say("event notice-block " + std::to_string(SectionSize(local)) + " " + hex);
+        Say("event notice-block " + hex);
         HANDLE done = nullptr;
         if (event && ::DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(event)),
                                        ::GetCurrentProcess(), &done, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
