@@ -533,6 +533,9 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     };
     EXPECT_TRUE(recordHas(FileUrl(first), "First Page"));
     EXPECT_TRUE(m_container.Saw("event SetStatusText ~~~F__VorlaneIpStatusMap"));
+    // Under Wine a window of one process inside a window of another is placed and takes input but
+    // never reaches the screen, so this picture shows the container's own windows only; the page is
+    // checked through its record and its windows instead.
     ShowAll(containerFrame, reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)));
     lktest::SaveScreenShot(containerFrame, "ole_in_place");
 
