@@ -800,3 +800,38 @@ TEST_F(OleServerTest, DownloadFinishedInPlaceSendsTheContainerItsNotice) {
     EXPECT_EQ(lktest::ReadFileBytes(saved).size(), archive.size());
     CloseAndSeeServerEnd();
 }
+
+TEST_F(OleServerTest, ContainerEndingTheActivationWhileItTakesAStatusTextLeavesTheServerWhole) {
+    const LinkedPages pages = WriteLinkedPages(m_dir);
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    auto in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    const std::string probe = m_dir / "probe.stg";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return SUCCEEDED(m_container.Run("save " + probe)) &&
+                   RecordShows(probe, FileUrl(pages.first), "First Page");
+        },
+        20000));
+    // The link's navigation sets status texts; the first one ends the activation inside its call.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivateonstatus"));
+    ClickFirstLink(in->object);
+    const auto deactivated = m_container.WaitForLine("event deactivated from status ", 20000);
+    ASSERT_TRUE(deactivated);
+    EXPECT_EQ(*deactivated, "event deactivated from status 00000000");
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
+
+    // The server goes on: the page activates in place again.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(ServerProcesses(), servers);
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("save " + probe));
+    const auto record = ReadStoredRecord(probe);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->strings.size(), 1u);
+    CloseAndSeeServerEnd();
+}

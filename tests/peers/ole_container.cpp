@@ -3,11 +3,13 @@
 // and its server do to it arrives there as "event ..." lines, in the order it happened:
 //   create {clsid} | load <storage file> | fromfile <file> | extent | draw <bmp file> <w> <h> |
 //   save <storage file> | verb <n> | deactivate | uideactivate | close [save] | release |
-//   noinplace | window | document <storage file> | reload | quit
+//   noinplace | window | document <storage file> | reload | deactivateonstatus | quit
 // The object's site is a child window of the frame; its bars get the frame's border space.
 // "document" names the container's own file: its File Save command (which the object's bars post
 // to the frame) saves the object there, and "reload" closes the object and loads it again from
-// there, active in place once more. A transfer notice is reported with the whole block in hex.
+// there, active in place once more. "deactivateonstatus" ends the in-place activation from inside
+// the object's next call that sets a status text, as a container may do while it takes the text. A transfer
+// notice is reported with the whole block in hex.
 #include <windows.h>
 #include <ole2.h>
 
@@ -31,6 +33,8 @@ constexpr UINT kFileSaveCommand = 57603;
 
 HWND g_frame = nullptr;
 std::string g_documentPath;
+bool g_bDeactivateOnStatus = false;
+void DeactivateFromStatus();
 HWND g_site = nullptr;
 HMENU g_ownMenu = nullptr;
 UINT g_noticeMessage = 0;
@@ -153,6 +157,7 @@ public:
     }
     STDMETHODIMP SetStatusText(LPCOLESTR text) override {
         Say("event SetStatusText " + Narrow(text));
+        if (g_bDeactivateOnStatus) DeactivateFromStatus();
         return S_OK;
     }
     STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
@@ -304,6 +309,14 @@ IOleInPlaceObject* InPlaceObject() {
     if (!from || FAILED(from->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))))
         return nullptr;
     return inPlace;
+}
+
+void DeactivateFromStatus() {
+    g_bDeactivateOnStatus = false;
+    IOleInPlaceObject* inPlace = InPlaceObject();
+    const HRESULT hr = inPlace ? inPlace->InPlaceDeactivate() : E_NOINTERFACE;
+    if (inPlace) inPlace->Release();
+    Say("event deactivated from status " + Hex(hr));
 }
 
 // Pictures of objects in other processes reach the cache only for a format named here.
@@ -489,6 +502,8 @@ void RunCommand(const std::string& line) {
         hr = object ? object->Close(rest == "save" ? OLECLOSE_SAVEIFDIRTY : OLECLOSE_NOSAVE) : E_UNEXPECTED;
     } else if (word == "release") {
         ReleaseObject();
+    } else if (word == "deactivateonstatus") {
+        g_bDeactivateOnStatus = true;
     } else if (word == "noinplace") {
         g_siteObject.m_bInPlace = false;
     } else if (word == "quit") {
