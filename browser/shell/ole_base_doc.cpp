@@ -88,10 +88,9 @@ void COleBaseDoc::SetStatus(int animation, int argument, const std::string& text
         std::memcpy(m_pStatusMap->view, values, sizeof values);
     }
     if (range != 0) shown += " " + std::to_string(ProgressPercent(position, range)) + "%";
-    if (CFrameWnd* frame = GetInPlaceFrame()) {
-        frame->SetMessageText("~~~F" + m_strStatusMapName);
-        frame->SetMessageText(shown);
-    }
+    // Each text is asked for the frame anew: the container may end the activation in between.
+    if (CFrameWnd* frame = GetInPlaceFrame()) frame->SetMessageText("~~~F" + m_strStatusMapName);
+    if (CFrameWnd* frame = GetInPlaceFrame()) frame->SetMessageText(shown);
 }
 
 void COleBaseDoc::ShowOverlayIcon(int number) {

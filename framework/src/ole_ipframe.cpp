@@ -202,16 +202,20 @@ void COleIPFrameWnd::SetMessageText(const std::string& text) {
         CFrameWnd::SetMessageText(text);
         return;
     }
-    // A call out of a message that another thread sent would be refused: it waits until then.
-    if (::InSendMessage()) {
-        HWND self = m_hWnd;
-        PostDeferred([self, text] {
-            if (auto* frame = dynamic_cast<COleIPFrameWnd*>(CWnd::FromHandlePermanent(self)))
-                frame->SetMessageText(text);
-        });
-        return;
-    }
-    m_pFrame->SetStatusText(WideText(text).c_str());
+    // The text goes to the container from the message loop, never from inside the caller: while
+    // the container takes it, it may end the activation and so destroy this frame, and neither
+    // the caller nor this frame must be in the middle of something then. (A call out of a message
+    // that another thread sent would also be refused.)
+    HWND self = m_hWnd;
+    PostDeferred([self, text] {
+        auto* frame = dynamic_cast<COleIPFrameWnd*>(CWnd::FromHandlePermanent(self));
+        IOleInPlaceFrame* container = frame ? frame->m_pFrame : nullptr;
+        if (!container) return;
+        // The frame may be gone when the call returns; the container's interface is kept till then.
+        container->AddRef();
+        container->SetStatusText(WideText(text).c_str());
+        container->Release();
+    });
 }
 
 void COleIPFrameWnd::OnIdleUpdateCmdUI() {

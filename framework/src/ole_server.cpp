@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <memory>
 
@@ -97,9 +98,10 @@ private:
 
 // Deferred steps run from a message-only window of the user-interface thread, so that they also
 // run inside modal loops. COM may let go of an object on one of its own threads: the steps are
-// handed over under a lock.
-std::vector<std::function<void()>>& DeferredSteps() {
-    static std::vector<std::function<void()>> steps;
+// handed over under a lock. They run one at a time from the front, so that a step whose call out
+// lets the loop run again (and with it later steps) keeps the order in which they were posted.
+std::deque<std::function<void()>>& DeferredSteps() {
+    static std::deque<std::function<void()>> steps;
     return steps;
 }
 std::mutex& DeferredLock() {
@@ -110,12 +112,14 @@ constexpr UINT kRunDeferred = WM_APP + 1;
 
 LRESULT CALLBACK DeferredProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kRunDeferred) return ::DefWindowProcA(window, message, wParam, lParam);
-    std::vector<std::function<void()>> steps;
-    {
-        std::lock_guard<std::mutex> hold(DeferredLock());
-        steps.swap(DeferredSteps());
-    }
-    for (auto& step : steps) {
+    for (;;) {
+        std::function<void()> step;
+        {
+            std::lock_guard<std::mutex> hold(DeferredLock());
+            if (DeferredSteps().empty()) break;
+            step = std::move(DeferredSteps().front());
+            DeferredSteps().pop_front();
+        }
         try {
             step();
         } catch (...) {

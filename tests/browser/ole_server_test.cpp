@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "browser_process.h"
+#include "loopback_http_server.h"
 #include "screen_shot.h"
 #include "temp_dir.h"
 
@@ -532,6 +533,9 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     };
     EXPECT_TRUE(recordHas(FileUrl(first), "First Page"));
     EXPECT_TRUE(m_container.Saw("event SetStatusText ~~~F__VorlaneIpStatusMap"));
+    // Under Wine a window of one process inside a window of another is placed and takes input but
+    // never reaches the screen, so this picture shows the container's own windows only; the page is
+    // checked through its record and its windows instead.
     ShowAll(containerFrame, reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)));
     lktest::SaveScreenShot(containerFrame, "ole_in_place");
 
@@ -565,5 +569,269 @@ TEST_F(OleServerTest, PageActiveInPlaceCarriesTheBrowsersBarsAndHandsFileCommand
     ASSERT_TRUE(record);
     ASSERT_GE(record->strings.size(), 3u);
     EXPECT_EQ(record->strings[0], FileUrl(second));
+    CloseAndSeeServerEnd();
+}
+
+namespace {
+
+// Two linked pages in the test's folder, and a stored object that shows the first.
+struct LinkedPages {
+    std::string first, second, stored;
+};
+
+LinkedPages WriteLinkedPages(const lktest::TempDir& dir, const std::string& extraBody = {}) {
+    LinkedPages pages{dir / "first.htm", dir / "second.htm", dir / "stored.stg"};
+    const std::string secondHtml =
+        "<html><head><title>Second Page</title></head><body>The second page</body></html>";
+    lktest::WriteFileBytes(pages.second, std::vector<std::uint8_t>(secondHtml.begin(), secondHtml.end()));
+    const std::string firstHtml =
+        "<html><head><title>First Page</title></head><body><a href=\"second.htm\">"
+        "GO TO THE SECOND PAGE NOW</a>" +
+        extraBody + "</body></html>";
+    lktest::WriteFileBytes(pages.first, std::vector<std::uint8_t>(firstHtml.begin(), firstHtml.end()));
+    WritePageStorage(pages.stored, FileUrl(pages.first));
+    return pages;
+}
+
+}  // namespace
+
+TEST_F(OleServerTest, PageActivatesInPlaceAgainAfterEachDeactivation) {
+    const LinkedPages pages = WriteLinkedPages(m_dir);
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+        ASSERT_TRUE(m_container.WaitForLine("event OnInPlaceActivate"));
+        ASSERT_TRUE(m_container.WaitForLine("event OnUIActivate"));
+        HWND containerFrame = m_container.Frame();
+        ASSERT_TRUE(containerFrame);
+        HWND toolBar = nullptr;
+        ASSERT_TRUE(
+            WaitFor([&] { return (toolBar = ServerToolBar(containerFrame, servers[0])) != nullptr; }));
+        EXPECT_TRUE(::IsWindowVisible(toolBar));
+        // The page lays itself out inside the frame each time.
+        const auto window = m_container.Send("window");
+        ASSERT_TRUE(window);
+        unsigned long long object = 0;
+        ASSERT_EQ(std::sscanf(window->c_str() + 9, "%llu", &object), 1);
+        HWND view = ::GetDlgItem(reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)), 0xE900);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(::IsWindowVisible(view));
+
+        ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivate"));
+        ASSERT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
+        EXPECT_TRUE(WaitFor([&] { return ServerToolBar(containerFrame, servers[0]) == nullptr; }));
+        ASSERT_EQ(ServerProcesses(), servers) << "the server ended in round " << round;
+    }
+    const std::string saved = (m_dir / "saved.stg");
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("save " + saved));
+    const auto record = ReadStoredRecord(saved);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->strings.size(), 3u);
+    EXPECT_EQ(record->strings[0], FileUrl(pages.first));
+    CloseAndSeeServerEnd();
+}
+
+namespace {
+
+// The object's window in the container and the container's frame, once the page is active in
+// place with its bars.
+struct InPlace {
+    HWND object = nullptr;
+    HWND frame = nullptr;
+    HWND toolBar = nullptr;
+};
+
+std::optional<InPlace> WaitForInPlace(Container& container, DWORD server) {
+    if (!container.WaitForLine("event OnInPlaceActivate") || !container.WaitForLine("event OnUIActivate"))
+        return std::nullopt;
+    const auto window = container.Send("window");
+    unsigned long long object = 0, owner = 0, frame = 0;
+    if (!window || std::sscanf(window->c_str() + 9, "%llu %llu %llu", &object, &owner, &frame) != 3)
+        return std::nullopt;
+    InPlace in{reinterpret_cast<HWND>(static_cast<UINT_PTR>(object)),
+               reinterpret_cast<HWND>(static_cast<UINT_PTR>(frame)), nullptr};
+    if (!WaitFor([&] { return (in.toolBar = ServerToolBar(in.frame, server)) != nullptr; }))
+        return std::nullopt;
+    return in;
+}
+
+// Clicks the first link of the page shown in place.
+void ClickFirstLink(HWND object) {
+    HWND view = ::GetDlgItem(object, 0xE900);
+    ::PostMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 14));
+    ::PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 14));
+    ::PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(30, 14));
+}
+
+bool RecordShows(const std::string& path, const std::string& url, const std::string& title) {
+    const auto record = ReadStoredRecord(path);
+    return record && record->strings.size() >= 3 && record->strings[0] == url && record->strings[2] == title;
+}
+
+}  // namespace
+
+TEST_F(OleServerTest, PageSavedFromInPlaceIsReloadedThereAndClosingEndsTheServer) {
+    const LinkedPages pages = WriteLinkedPages(m_dir);
+    const std::string document = m_dir / "document.stg";
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("document " + document));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    auto in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    const std::string probe = m_dir / "probe.stg";
+    auto shows = [&](const std::string& url, const std::string& title) {
+        return WaitFor(
+            [&] { return SUCCEEDED(m_container.Run("save " + probe)) && RecordShows(probe, url, title); },
+            20000);
+    };
+    ASSERT_TRUE(shows(FileUrl(pages.first), "First Page"));
+    ClickFirstLink(in->object);
+    ASSERT_TRUE(shows(FileUrl(pages.second), "Second Page"));
+
+    // The browser's Save button, still in place, has the container save its document.
+    ASSERT_TRUE(PressButton(in->toolBar, kSaveCommand));
+    const auto saved = m_container.WaitForLine("event saved ");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, "event saved 00000000");
+    EXPECT_TRUE(RecordShows(document, FileUrl(pages.second), "Second Page"));
+    EXPECT_FALSE(m_container.Saw("event OnInPlaceDeactivate")) << "the save left in-place activation";
+
+    // Reloaded from that file, the object comes up in place again on the followed page, in a new
+    // server: the old one has ended with its object.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("reload"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnClose"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto now = ServerProcesses();
+            return now.size() == 1 && now != servers;
+        },
+        20000));
+    const auto reloaded = ServerProcesses();
+    ASSERT_EQ(reloaded.size(), 1u);
+    in = WaitForInPlace(m_container, reloaded[0]);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(shows(FileUrl(pages.second), "Second Page"));
+    ShowAll(in->frame, in->object);
+    lktest::SaveScreenShot(in->frame, "ole_in_place_reloaded");
+
+    // Closed while in place: the activation ends, the object tells its container, the server ends.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("close save"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
+    EXPECT_TRUE(m_container.WaitForLine("event OnClose"));
+    EXPECT_HRESULT_SUCCEEDED(m_container.Run("release"));
+    EXPECT_TRUE(WaitFor([] { return ServerProcesses().empty(); }, 20000)) << "web.exe still runs";
+}
+
+namespace {
+
+std::uint32_t WordAt(const std::vector<std::uint8_t>& block, size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, block.data() + at, sizeof value);
+    return value;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(OleServerTest, DownloadFinishedInPlaceSendsTheContainerItsNotice) {
+    const std::string archive(5000, 'z');
+    lktest::LoopbackHttpServer server([&](const std::string&) {
+        return lktest::LoopbackHttpServer::Reply("200 OK", "Content-Type: application/octet-stream\r\n",
+                                                 archive);
+    });
+    // Saved without a question into a download folder of the test's own, unchecked.
+    const std::string folder = m_dir / "downloads";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string general = lktest::BrowserRegistry::ProductPath() + "\\General";
+    lktest::BrowserRegistry::SetString(general, "DownloadPath", DosPath(folder));
+    lktest::BrowserRegistry::SetInt(general, "ScanFiles", 0);
+    lktest::BrowserRegistry::SetInt(lktest::BrowserRegistry::AppPath() + "\\Settings", "Confirm Filename", 0);
+
+    const std::string page = m_dir / "links.htm";
+    const std::string html = "<html><head><title>Links</title></head><body><a href=\"" +
+                             server.Url("/pack.zip") + "\">FETCH THE ARCHIVE NOW</a></body></html>";
+    lktest::WriteFileBytes(page, std::vector<std::uint8_t>(html.begin(), html.end()));
+    const std::string stored = m_dir / "stored.stg";
+    WritePageStorage(stored, FileUrl(page));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    const auto in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    const std::string probe = m_dir / "probe.stg";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return SUCCEEDED(m_container.Run("save " + probe)) && RecordShows(probe, FileUrl(page), "Links");
+        },
+        20000));
+    ClickFirstLink(in->object);
+
+    const std::string saved = DosPath(folder) + "\\pack.zip";
+    const auto notice = m_container.WaitForLine("event notice ", 30000);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, "event notice 0 " + saved);
+    const auto line = m_container.WaitForLine("event notice-block ");
+    ASSERT_TRUE(line);
+    const std::vector<std::uint8_t> block = FromHex(line->substr(std::strlen("event notice-block ")));
+    ASSERT_EQ(block.size(), 288u);
+    EXPECT_EQ(WordAt(block, 0), 0u);  // complete
+    const std::string path(reinterpret_cast<const char*>(block.data() + 4));
+    EXPECT_EQ(path, saved);
+    for (size_t at = 4 + path.size(); at < 264; ++at) ASSERT_EQ(block[at], 0) << "byte " << at;
+    EXPECT_EQ(WordAt(block, 264), 1u);  // no other transfer runs
+    EXPECT_EQ(WordAt(block, 268), 0u);  // no picture program shows it
+    EXPECT_EQ(WordAt(block, 272), 0u);  // clean
+    EXPECT_EQ(WordAt(block, 276), 1u);  // a download
+    EXPECT_EQ(WordAt(block, 280), 0u);
+    EXPECT_NE(WordAt(block, 284), 0u);  // the sender's event, which the container has set
+    EXPECT_EQ(lktest::ReadFileBytes(saved).size(), archive.size());
+    CloseAndSeeServerEnd();
+}
+
+TEST_F(OleServerTest, ContainerEndingTheActivationWhileItTakesAStatusTextLeavesTheServerWhole) {
+    const LinkedPages pages = WriteLinkedPages(m_dir);
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    const auto servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    auto in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    const std::string probe = m_dir / "probe.stg";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return SUCCEEDED(m_container.Run("save " + probe)) &&
+                   RecordShows(probe, FileUrl(pages.first), "First Page");
+        },
+        20000));
+    // The link's navigation sets status texts; the first one ends the activation inside its call.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivateonstatus"));
+    ClickFirstLink(in->object);
+    const auto deactivated = m_container.WaitForLine("event deactivated from status ", 20000);
+    ASSERT_TRUE(deactivated);
+    EXPECT_EQ(*deactivated, "event deactivated from status 00000000");
+    EXPECT_TRUE(m_container.WaitForLine("event OnInPlaceDeactivate"));
+
+    // The server goes on: the page activates in place again.
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
+    in = WaitForInPlace(m_container, servers[0]);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(ServerProcesses(), servers);
+    ASSERT_HRESULT_SUCCEEDED(m_container.Run("save " + probe));
+    const auto record = ReadStoredRecord(probe);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->strings.size(), 1u);
     CloseAndSeeServerEnd();
 }

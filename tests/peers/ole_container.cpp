@@ -2,9 +2,14 @@
 // standard input and answers "ok <command> <result> ..." on its standard output; what the object
 // and its server do to it arrives there as "event ..." lines, in the order it happened:
 //   create {clsid} | load <storage file> | fromfile <file> | extent | draw <bmp file> <w> <h> |
-//   save <storage file> | verb <n> | deactivate | uideactivate | close | release | noinplace |
-//   window | quit
+//   save <storage file> | verb <n> | deactivate | uideactivate | close [save] | release |
+//   noinplace | window | document <storage file> | reload | deactivateonstatus | quit
 // The object's site is a child window of the frame; its bars get the frame's border space.
+// "document" names the container's own file: its File Save command (which the object's bars post
+// to the frame) saves the object there, and "reload" closes the object and loads it again from
+// there, active in place once more. "deactivateonstatus" ends the in-place activation from inside
+// the object's next call that sets a status text, as a container may do while it takes the text. A transfer
+// notice is reported with the whole block in hex.
 #include <windows.h>
 #include <ole2.h>
 
@@ -24,7 +29,12 @@ constexpr int kNoticeTextOffset = 4;
 constexpr int kNoticeTextEnd = 264;
 constexpr int kNoticeEventOffset = 284;
 
+constexpr UINT kFileSaveCommand = 57603;
+
 HWND g_frame = nullptr;
+std::string g_documentPath;
+bool g_bDeactivateOnStatus = false;
+void DeactivateFromStatus();
 HWND g_site = nullptr;
 HMENU g_ownMenu = nullptr;
 UINT g_noticeMessage = 0;
@@ -147,6 +157,7 @@ public:
     }
     STDMETHODIMP SetStatusText(LPCOLESTR text) override {
         Say("event SetStatusText " + Narrow(text));
+        if (g_bDeactivateOnStatus) DeactivateFromStatus();
         return S_OK;
     }
     STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
@@ -300,6 +311,14 @@ IOleInPlaceObject* InPlaceObject() {
     return inPlace;
 }
 
+void DeactivateFromStatus() {
+    g_bDeactivateOnStatus = false;
+    IOleInPlaceObject* inPlace = InPlaceObject();
+    const HRESULT hr = inPlace ? inPlace->InPlaceDeactivate() : E_NOINTERFACE;
+    if (inPlace) inPlace->Release();
+    Say("event deactivated from status " + Hex(hr));
+}
+
 // Pictures of objects in other processes reach the cache only for a format named here.
 FORMATETC kPictureFormat{CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
 
@@ -331,6 +350,40 @@ void ReleaseObject() {
     g_siteObject.m_rect = RECT{};
     if (g_siteObject.m_pStorage) g_siteObject.m_pStorage->Release();
     g_siteObject.m_pStorage = nullptr;
+}
+
+// The object into a compound file of its own, as a container's File Save writes it.
+HRESULT SaveObjectTo(const std::string& path) {
+    IOleObject* object = g_siteObject.m_pObject;
+    IStorage* file = nullptr;
+    IPersistStorage* persist = nullptr;
+    HRESULT hr = object ? object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist))
+                        : E_UNEXPECTED;
+    if (SUCCEEDED(hr))
+        hr = ::StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                &file);
+    if (SUCCEEDED(hr)) hr = ::OleSave(persist, file, FALSE);
+    if (SUCCEEDED(hr)) hr = persist->SaveCompleted(nullptr);
+    if (SUCCEEDED(hr)) hr = file->Commit(STGC_DEFAULT);
+    if (file) file->Release();
+    if (persist) persist->Release();
+    return hr;
+}
+
+HRESULT LoadObjectFrom(const std::string& path) {
+    IStorage* file = nullptr;
+    HRESULT hr =
+        ::StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &file);
+    if (SUCCEEDED(hr)) hr = NewStorage(&g_siteObject.m_pStorage);
+    if (SUCCEEDED(hr)) hr = file->CopyTo(0, nullptr, nullptr, g_siteObject.m_pStorage);
+    if (file) file->Release();
+    IOleObject*& object = g_siteObject.m_pObject;
+    if (SUCCEEDED(hr))
+        hr = ::OleLoad(g_siteObject.m_pStorage, IID_IOleObject, &g_siteObject,
+                       reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr)) hr = ::OleRun(object);
+    if (SUCCEEDED(hr)) hr = Connect();
+    return hr;
 }
 
 bool WriteBitmap(const std::string& path, HDC dc, HBITMAP bitmap, int width, int height) {
@@ -374,17 +427,7 @@ void RunCommand(const std::string& line) {
                              g_siteObject.m_pStorage, reinterpret_cast<void**>(&object));
         if (SUCCEEDED(hr)) hr = Connect();
     } else if (word == "load") {
-        IStorage* file = nullptr;
-        hr = ::StgOpenStorage(Wide(rest).c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                              &file);
-        if (SUCCEEDED(hr)) hr = NewStorage(&g_siteObject.m_pStorage);
-        if (SUCCEEDED(hr)) hr = file->CopyTo(0, nullptr, nullptr, g_siteObject.m_pStorage);
-        if (file) file->Release();
-        if (SUCCEEDED(hr))
-            hr = ::OleLoad(g_siteObject.m_pStorage, IID_IOleObject, &g_siteObject,
-                           reinterpret_cast<void**>(&object));
-        if (SUCCEEDED(hr)) hr = ::OleRun(object);
-        if (SUCCEEDED(hr)) hr = Connect();
+        hr = LoadObjectFrom(rest);
     } else if (word == "fromfile") {
         hr = NewStorage(&g_siteObject.m_pStorage);
         if (SUCCEEDED(hr))
@@ -417,18 +460,20 @@ void RunCommand(const std::string& line) {
         ::DeleteObject(bitmap);
         ::DeleteDC(dc);
     } else if (word == "save") {
-        IStorage* file = nullptr;
-        IPersistStorage* persist = nullptr;
-        hr = object ? object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist))
-                    : E_UNEXPECTED;
-        if (SUCCEEDED(hr))
-            hr = ::StgCreateDocfile(Wide(rest).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                    0, &file);
-        if (SUCCEEDED(hr)) hr = ::OleSave(persist, file, FALSE);
-        if (SUCCEEDED(hr)) hr = persist->SaveCompleted(nullptr);
-        if (SUCCEEDED(hr)) hr = file->Commit(STGC_DEFAULT);
-        if (file) file->Release();
-        if (persist) persist->Release();
+        hr = SaveObjectTo(rest);
+    } else if (word == "document") {
+        g_documentPath = rest;
+    } else if (word == "reload") {
+        // The document is read again from its file: the object that was in it ends first.
+        hr = object ? object->Close(OLECLOSE_NOSAVE) : E_UNEXPECTED;
+        if (SUCCEEDED(hr)) {
+            ReleaseObject();
+            hr = LoadObjectFrom(g_documentPath);
+        }
+        if (SUCCEEDED(hr)) {
+            RECT rect = g_siteObject.ObjectRect();
+            hr = object->DoVerb(OLEIVERB_PRIMARY, nullptr, &g_siteObject, 0, g_site, &rect);
+        }
     } else if (word == "verb") {
         RECT rect = g_siteObject.ObjectRect();
         hr =
@@ -454,9 +499,11 @@ void RunCommand(const std::string& line) {
         extra = " " + std::to_string(reinterpret_cast<UINT_PTR>(window)) + " " + std::to_string(process) +
                 " " + std::to_string(reinterpret_cast<UINT_PTR>(g_frame));
     } else if (word == "close") {
-        hr = object ? object->Close(OLECLOSE_NOSAVE) : E_UNEXPECTED;
+        hr = object ? object->Close(rest == "save" ? OLECLOSE_SAVEIFDIRTY : OLECLOSE_NOSAVE) : E_UNEXPECTED;
     } else if (word == "release") {
         ReleaseObject();
+    } else if (word == "deactivateonstatus") {
+        g_bDeactivateOnStatus = true;
     } else if (word == "noinplace") {
         g_siteObject.m_bInPlace = false;
     } else if (word == "quit") {
@@ -468,6 +515,8 @@ void RunCommand(const std::string& line) {
     Say("ok " + word + " " + Hex(hr) + extra);
 }
 
+// A notice is reported as "event notice <kind> <path>", then "event notice-block <the 288 bytes
+// in hex>", and its event is set.
 void OnTransferNotice(WPARAM sender, LPARAM mapping) {
     HANDLE process = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(sender));
     HANDLE local = nullptr;
@@ -485,9 +534,14 @@ void OnTransferNotice(WPARAM sender, LPARAM mapping) {
         std::memcpy(&event, block + kNoticeEventOffset, sizeof event);
         const char* text = reinterpret_cast<const char*>(block + kNoticeTextOffset);
         const std::string path(text, strnlen(text, kNoticeTextEnd - kNoticeTextOffset));
-        MEMORY_BASIC_INFORMATION region{};
-        ::VirtualQuery(block, &region, sizeof region);
         Say("event notice " + std::to_string(kind) + " " + path);
+        std::string hex;
+        for (int i = 0; i < kNoticeSize; ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", block[i]);
+            hex += digits;
+        }
+        Say("event notice-block " + hex);
         HANDLE done = nullptr;
         if (event && ::DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(event)),
                                        ::GetCurrentProcess(), &done, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
@@ -512,7 +566,11 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             delete line;
             return 0;
         }
-        case WM_COMMAND: Say("event command " + std::to_string(LOWORD(wParam))); return 0;
+        case WM_COMMAND:
+            Say("event command " + std::to_string(LOWORD(wParam)));
+            if (LOWORD(wParam) == kFileSaveCommand && !g_documentPath.empty())
+                Say("event saved " + Hex(SaveObjectTo(g_documentPath)));
+            return 0;
         case WM_SIZE:
             if (g_site) LayoutSite();
             if (g_siteObject.m_frame.m_pActive) {
