@@ -135,7 +135,8 @@ void CHtmlRenderer::TakeFinishedObjects() {
         if (transfer && transfer->GetViewer()) transfer->GetViewer()->QueryDone();
     if (m_pBackground && m_pBackground->GetViewer()) m_pBackground->GetViewer()->QueryDone();
     // A layout that waits for a picture's size goes on, and may complete the page, unpainted.
-    if (m_bLaidOut) return;
+    // A print lays the page out for itself.
+    if (m_bLaidOut || g_bPrinting) return;
     LayOutWithoutPainting();
     if (m_bVisibleChange) InvalidateView(false);
 }

@@ -69,8 +69,9 @@ std::string PageWithMark(const std::string& url) {
 }
 
 // A page whose picture stalls is shown; the next page stalls too before its reply. The first
-// page's picture then ends: it belongs to a page that is being left, so neither the status bar nor
-// the Stop button may take the new page for done, before or after it arrives.
+// page's picture then arrives and is drawn on that page, which stays shown meanwhile: it belongs
+// to a page that is being left, so neither the status bar nor the Stop button may take the new
+// page for done, before or after it arrives.
 TEST(RunningCount, AnOldPagesPictureDoesNotEndTheNewPage) {
     Gate oldPicture, newPage, newPicture;
     LoopbackHttpServer pictures([&](const std::string&) { return oldPicture.Wait(), XbmReply(); });
@@ -109,8 +110,9 @@ TEST(RunningCount, AnOldPagesPictureDoesNotEndTheNewPage) {
     ASSERT_TRUE(WaitFor([&] { return next.RequestCount() == 1; }));
     EXPECT_TRUE(WaitFor([&] { return web.StatusText() == "Waiting for Response..."; })) << web.StatusText();
 
-    // The old page's picture is let go.
+    // The old page's picture is let go: the page still shown takes it.
     oldPicture.Open();
+    EXPECT_TRUE(WaitFor([&] { return marks() == kMarkPixels; }));
     EXPECT_FALSE(WaitFor([&] { return web.StatusText() == kDone; }, kQuietMs));
     EXPECT_TRUE(stopEnabled());
 
