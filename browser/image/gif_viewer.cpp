@@ -168,7 +168,10 @@ CGifViewer::CGifViewer(CHttpTransfer* owner) : CContentViewer(owner) {
     }
     m_hThread = ::CreateThread(nullptr, kWorkerStack, &CGifViewer::ThreadMain, this,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!m_hThread) m_bEnded = true;  // the image stays empty; the page goes on
+    if (!m_hThread) {
+        m_bEnded = true;  // the image stays empty; the page goes on
+        ReportEnd();
+    }
 }
 
 CGifViewer::~CGifViewer() {
@@ -194,8 +197,12 @@ DWORD WINAPI CGifViewer::ThreadMain(void* self) {
     try {
         static_cast<CGifViewer*>(self)->Decode();
     } catch (...) {
-        std::lock_guard lock(static_cast<CGifViewer*>(self)->m_paintLock);
-        static_cast<CGifViewer*>(self)->m_bEnded = true;
+        auto* viewer = static_cast<CGifViewer*>(self);
+        {
+            std::lock_guard lock(viewer->m_paintLock);
+            viewer->m_bEnded = true;
+        }
+        viewer->ReportEnd();
     }
     return 0;
 }
@@ -216,8 +223,14 @@ void CGifViewer::Decode() {
         }
         m_bEnded = true;
     }
+    ReportEnd();
     // The size may have changed what the layout waits for.
     if (m_hViewWnd) ::InvalidateRect(m_hViewWnd, nullptr, FALSE);
+}
+
+void CGifViewer::ReportEnd() {
+    // The view takes the end on its own thread, painted or not.
+    if (m_hViewWnd) ::PostMessageA(m_hViewWnd, RefreshStatusBarMessage(), 0, 0);
 }
 
 void CGifViewer::MarkDirty(int first, int end) {

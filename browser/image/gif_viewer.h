@@ -36,6 +36,8 @@ private:
     void Decode();
     // On the UI thread: the decode's end is counted once, and a finished picture is cached.
     void TakeEnd();
+    // Any thread, once the decode has ended: asks the view to take the end.
+    void ReportEnd();
     // Under the paint lock: makes the bitmaps and copies the published rows into them.
     bool UpdateBitmaps();
     void InvalidateImage(bool erase);

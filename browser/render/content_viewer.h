@@ -58,6 +58,11 @@ public:
     virtual void StopInlineTransfers() {}
     virtual int ClearActiveLinks(int) { return 0; }
     virtual HWND GetFocusedControl() { return nullptr; }
+    // A picture's worker has ended: the page takes the ends of the inline objects that are
+    // finished and lays out as far as their sizes now allow. The page view runs it from a posted
+    // message, so the page's state is right whether or not the page is painted, and the commands'
+    // states are brought up to date once that message is handled.
+    virtual void TakeFinishedObjects() {}
 
     CHttpTransfer* Owner() const { return m_pOwner; }
     void SetLaidOut(bool on) { m_bLaidOut = on ? 1 : 0; }

@@ -129,6 +129,18 @@ void CHtmlRenderer::StopInlineTransfers() {
     ClearActiveLinks(1);
 }
 
+void CHtmlRenderer::TakeFinishedObjects() {
+    // Each viewer counts its end once, whichever call sees it first: this one, or a paint.
+    for (CHttpTransfer* transfer : m_inline)
+        if (transfer && transfer->GetViewer()) transfer->GetViewer()->QueryDone();
+    if (m_pBackground && m_pBackground->GetViewer()) m_pBackground->GetViewer()->QueryDone();
+    // A layout that waits for a picture's size goes on, and may complete the page, unpainted.
+    // A print lays the page out for itself.
+    if (m_bLaidOut || g_bPrinting) return;
+    LayOutWithoutPainting();
+    if (m_bVisibleChange) InvalidateView(false);
+}
+
 void CHtmlRenderer::RealizePalette() {
     for (CHttpTransfer* transfer : m_inline)
         if (transfer && transfer->GetViewer()) transfer->GetViewer()->RealizePalette();

@@ -199,11 +199,15 @@ void CHtmlRenderer::OnData() {
     // A block is laid out at once, but the view's own paint draws what it shows: painting here
     // as well would draw the same pixels twice. A block that adds nothing to the visible part of
     // the page changes no pixel, so the view is repainted only for one that does.
+    LayOutWithoutPainting();
+    if (m_bVisibleChange && m_hViewWnd && !(m_pOwner && m_pOwner->IsFromCache())) RepaintNow();
+}
+
+void CHtmlRenderer::LayOutWithoutPainting() {
     m_bVisibleChange = false;
     m_bLayoutOnly = true;
     Draw(nullptr);
     m_bLayoutOnly = false;
-    if (m_bVisibleChange && m_hViewWnd && !(m_pOwner && m_pOwner->IsFromCache())) RepaintNow();
 }
 
 void CHtmlRenderer::OnDataComplete() {

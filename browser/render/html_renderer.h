@@ -103,6 +103,7 @@ public:
     void SetScrollY(int y) override;
     void UncacheInlineObjects() override;
     void StopInlineTransfers() override;
+    void TakeFinishedObjects() override;
     void ReloadSettings() override;
     int DrawBackground(HDC dc) override;
     int HasBackground() override;
@@ -154,6 +155,8 @@ private:
 
     web::render::HtmlLayoutSettings CurrentSettings(HDC dc) const;
     void LayOut(HDC dc);
+    // Lays out what has arrived, on the off-screen context, painting nothing.
+    void LayOutWithoutPainting();
     void Paint(HDC dc);
     void PlaceNewControls();
     void NoteVisibleChange();

@@ -787,8 +787,16 @@ LRESULT CWebView::OnPopupClosed(WPARAM, LPARAM) {
 }
 
 LRESULT CWebView::OnRefreshStatusBar(WPARAM, LPARAM) {
+    // A picture's worker has ended. Its page takes the end here rather than when it next paints
+    // (a picture below the window is not painted), and the Stop and Print states follow once this
+    // message is handled, which a change made inside a paint would not bring about.
     CWebDoc* doc = GetDocument();
-    if (doc && doc->CurrentTransfer()) doc->CurrentTransfer()->SetStatus(3, false);
+    if (!doc) return 0;
+    if (CHttpTransfer* pending = doc->PendingTransfer(); pending && pending->GetViewer())
+        pending->GetViewer()->TakeFinishedObjects();
+    if (CHttpTransfer* current = doc->CurrentTransfer(); current && current->GetViewer())
+        current->GetViewer()->TakeFinishedObjects();
+    if (doc->CurrentTransfer()) doc->CurrentTransfer()->SetStatus(3, false);
     return 0;
 }
 

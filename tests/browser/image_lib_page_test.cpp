@@ -19,6 +19,7 @@
 
 #include "browser_process.h"
 #include "gif_local_table.h"
+#include "host_tool.h"
 #include "process_counts.h"
 #include "secure_web_server.h"
 #include "temp_dir.h"
@@ -28,6 +29,7 @@ namespace {
 using lktest::BrowserProcess;
 using lktest::BrowserRegistry;
 using lktest::HandlesOf;
+using lktest::MakeWithHostTool;
 using lktest::ThreadsOf;
 using lktest::WaitFor;
 
@@ -106,22 +108,6 @@ Picture Blocks(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) p.rgb.push_back(kColours[(x / 4 + y / 4 * 3) % 6]);
     return p;
-}
-
-// Runs a shell command line of the host in `dir` and waits for the file it makes.
-bool MakeWithHostTool(const lktest::TempDir& dir, const std::string& command, const std::string& made) {
-    const std::string line = "/bin/sh -c \"cd '" + lktest::UnixPath(dir.Path()) + "' && " + command + " > '" +
-                             made + ".part' 2>/dev/null && mv '" + made + ".part' '" + made + "'\"";
-    std::string mutableLine = line;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
-        return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return WaitFor([&] { return ::GetFileAttributesA((dir / made).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 struct Difference {
