@@ -385,7 +385,7 @@ int CGifViewer::Draw(HDC dc) {
     if (rows <= 0) return 0;
     if (g_bPrinting && !m_shown.empty() && ::GetDeviceCaps(dc, BITSPIXEL) * ::GetDeviceCaps(dc, PLANES) == 1)
         return PrintMonochrome(dc);
-    HDC memory = ::CreateCompatibleDC(dc);
+    HDC memory = m_imageDC.Get();
     if (!memory) return 0;
     const int x = m_pOwner->m_x, y = m_pOwner->m_y;
     const int shownWidth = PrintScaled(width, g_nPrintScaleX), shownRows = PrintScaled(rows, g_nPrintScaleY);
@@ -407,8 +407,12 @@ int CGifViewer::Draw(HDC dc) {
     } else {
         copy(m_hImage, SRCCOPY);
     }
-    ::DeleteDC(memory);
     return 1;
+}
+
+void CGifViewer::RealizePalette() {
+    std::lock_guard lock(m_paintLock);
+    if (m_hImage) m_imageDC.Realize();
 }
 
 int CGifViewer::PrintMonochrome(HDC dc) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gif_decoder.h"
+#include "image_dc.h"
 #include "image_scale.h"
 #include "render/content_viewer.h"
 
@@ -25,6 +26,7 @@ public:
     void OnData() override;
     void OnDataComplete() override;
     int Draw(HDC dc) override;
+    void RealizePalette() override;
     void AdvancePosition(int& x, int& y) override;
     void GetBoundingRect(RECT& rect) override;
     int IsSizeUnknown() override;
@@ -74,6 +76,7 @@ private:
     std::vector<std::uint8_t> m_opaque;  // likewise, 1 = drawn
 
     // UI thread only.
+    CImageDC m_imageDC;  // the bitmaps are selected into it only while they are painted
     HBITMAP m_hImage = nullptr;
     HBITMAP m_hMask = nullptr;
     void* m_pImageBits = nullptr;

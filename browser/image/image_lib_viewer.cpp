@@ -361,7 +361,7 @@ void CImageLibLoader::InvalidateView(bool erase) {
 int CImageLibLoader::Draw(HDC dc, int x, int y) {
     std::lock_guard lock(m_paintLock);
     if (!m_bPaintable || !m_hBitmap || m_nRowsWritten <= 0) return 0;
-    HDC memory = ::CreateCompatibleDC(dc);
+    HDC memory = m_imageDC.Get();
     if (!memory) return 0;
     HGDIOBJ old = ::SelectObject(memory, m_hBitmap);
     const int width = m_display.width, rows = m_nRowsWritten;
@@ -371,8 +371,12 @@ int CImageLibLoader::Draw(HDC dc, int x, int y) {
     else
         ::BitBlt(dc, x, y, width, rows, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, old);
-    ::DeleteDC(memory);
     return 1;
+}
+
+void CImageLibLoader::RealizePalette() {
+    std::lock_guard lock(m_paintLock);
+    if (m_bPaintable && m_hBitmap) m_imageDC.Realize();
 }
 
 CImageLibViewer::CImageLibViewer(CHttpTransfer* owner) : CContentViewer(owner), m_loader(owner, m_hViewWnd) {
@@ -404,6 +408,10 @@ void CImageLibViewer::TakeEnd() {
         m_pOwner->CountOut();
         m_pOwner->SetStatus(TransferState::Done);
     }
+}
+
+void CImageLibViewer::RealizePalette() {
+    m_loader.RealizePalette();
 }
 
 int CImageLibViewer::Draw(HDC dc) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "image_dc.h"
 #include "image_scale.h"
 #include "imglib.h"
 #include "render/content_viewer.h"
@@ -39,6 +40,8 @@ public:
     bool Finished();
     web::image::ImageSize DisplaySize();
     int Draw(HDC dc, int x, int y);
+    // Realises the view's palette in the bitmap's context once the bitmap exists.
+    void RealizePalette();
 
 private:
     struct Work {
@@ -93,6 +96,7 @@ private:
     bool m_bFinished = false;
     web::image::ImageSize m_natural;
     web::image::ImageSize m_display;
+    CImageDC m_imageDC;  // the bitmap is selected into it only while it is painted
     HBITMAP m_hBitmap = nullptr;
     std::uint8_t* m_pBits = nullptr;
     int m_nBitmapStride = 0;
@@ -112,6 +116,7 @@ public:
     void OnData() override;
     void OnDataComplete() override;
     int Draw(HDC dc) override;
+    void RealizePalette() override;
     void AdvancePosition(int& x, int& y) override;
     void GetBoundingRect(RECT& rect) override;
     int IsSizeUnknown() override;
