@@ -36,6 +36,7 @@ struct TIMER_MUX_TAG {
     TIMER_HANDLE first = nullptr;
     TIMER_HANDLE running = nullptr;
     bool busy = false;
+    bool destroyed = false;  // destroyed from inside a callback: freed once the callback returns
 };
 
 namespace {
@@ -138,10 +139,16 @@ uint16_t LKAPI TimerMuxDestroy(TIMER_MUX* pmux) {
     if (mux->running) {
         SetLive(mux->running, false);
         delete mux->running;
+        mux->running = nullptr;
     }
     if (mux->armed) g_platform->KillWindowTimer(mux->window, mux->id);
-    delete mux;
+    mux->armed = 0;
     *pmux = nullptr;
+    // A callback that destroys its own multiplexer returns into TimerMuxProc, which still uses it.
+    if (mux->busy)
+        mux->destroyed = true;
+    else
+        delete mux;
     return TIMER_OK;
 }
 
@@ -195,6 +202,10 @@ TIMER_MUX LKAPI TimerMuxProc(TIMER_MUX mux) {
         t->next = nullptr;
         mux->running = t;
         t->callback(t->user, now - t->last);
+        if (mux->destroyed) {
+            delete mux;
+            return nullptr;
+        }
         now = g_platform->Now();
         if (mux->running == t) {
             t->last = now;

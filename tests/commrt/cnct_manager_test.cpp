@@ -738,9 +738,10 @@ TEST_F(SplitSession, ConnectRunsInTheServerCopyWithTicksEverySecond) {
     EXPECT_EQ(m_test.Count("s:SetDeviceName Test Line A"), 1);
     ASSERT_EQ(cnctSetDestination(m_handle, "far.example"), CNCT_OK);
     EXPECT_EQ(m_test.Count("s:SetDestination far.example"), 0) << "set in the client, pushed to the server";
-    cnctSetTranslation(m_handle, 9);
+    // Bits 0 and 3 of the first word and bit 2 of the second become dialing options.
+    cnctSetTranslation(m_handle, 13);
     EXPECT_EQ(cnctConnect(m_handle), CNCT_OK);
-    EXPECT_EQ(m_test.Count("s:Connect 0x480 far.example") + m_test.Count("s:Connect 0x480 (none)"), 1)
+    EXPECT_EQ(m_test.Count("s:Connect 0x580 far.example") + m_test.Count("s:Connect 0x580 (none)"), 1)
         << ::testing::PrintToString(m_test.Log());
     EXPECT_EQ(m_test.Count("c:DestinationDlg"), 0);
     EXPECT_TRUE(m_windows.PumpUntil([&] { return m_windows.ticks >= 2; }, 5000));

@@ -35,6 +35,7 @@ struct Probe {
     std::vector<Fired>* log = nullptr;
     TIMER_HANDLE self = nullptr;
     bool destroy_self = false;
+    TIMER_MUX* destroy_mux = nullptr;
     FakeClock* clock = nullptr;
     uint32_t runs_for = 0;
 };
@@ -48,6 +49,7 @@ void LKAPI OnTimer(uintptr_t user, uint32_t elapsed) {
     p->log->push_back({p->name, elapsed});
     if (p->clock) p->clock->now += p->runs_for;
     if (p->destroy_self) TimerDestroy(&p->self);
+    if (p->destroy_mux) TimerMuxDestroy(p->destroy_mux);
 }
 
 class TimerMux : public ::testing::Test {
@@ -137,6 +139,22 @@ TEST_F(TimerMux, TimerThatDestroysItselfIsNotRearmed) {
     EXPECT_EQ(a.self, nullptr);
     RunAt(30);
     EXPECT_EQ(m_log, (std::vector<Fired>{{"a", 11}, {"b", 11}, {"b", 19}}));
+}
+
+TEST_F(TimerMux, CallbackThatDestroysTheMultiplexerEndsTheRun) {
+    Start(0);
+    Probe closer("closer"), later("later");
+    closer.destroy_mux = &m_mux;
+    Add(closer, 10);
+    Add(later, 10);
+    const int kills = m_clock.kills;
+    const size_t armed = m_clock.armed.size();
+    m_clock.now = 11;
+    EXPECT_EQ(TimerMuxProc(m_mux), nullptr);
+    EXPECT_EQ(m_mux, nullptr);
+    EXPECT_EQ(m_log, (std::vector<Fired>{{"closer", 11}})) << "no timer runs after its multiplexer is gone";
+    EXPECT_EQ(m_clock.kills, kills + 1);
+    EXPECT_EQ(m_clock.armed.size(), armed) << "and the window timer is not armed again";
 }
 
 TEST_F(TimerMux, PeriodCountsFromTheEndOfTheCallback) {

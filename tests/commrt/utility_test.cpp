@@ -1,5 +1,5 @@
 // The smaller utilities through the built library: string cache, buffered files, folders,
-// module cache, meter and window placement.
+// module cache, meter, splash, filled text and window placement.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -330,6 +330,117 @@ TEST(Bitmaps, OtherDepthsCopyAndDrawingKeepsTheSizeUnderAnOrigin) {
     DeleteDC(target);
     ReleaseDC(nullptr, screen);
     for (HBITMAP b : {source, copy, canvas}) DeleteObject(b);
+}
+
+// A 32-bit white canvas selected into a memory context.
+struct Canvas {
+    Canvas(int w, int h) : width(w) {
+        BITMAPINFO format{};
+        format.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    // The rightmost column in row band [top, bottom) that holds a pixel of the given colour.
+    int RightmostOf(COLORREF colour, int top, int bottom) const {
+        for (int x = width - 1; x >= 0; --x)
+            for (int y = top; y < bottom; ++y)
+                if (GetPixel(dc, x, y) == colour) return x;
+        return -1;
+    }
+    int width;
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+TEST(Bitmaps, FillTextFillsTheExtraStripAndInsetsTheText) {
+    constexpr COLORREF kRed = RGB(255, 0, 0), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
+    const UINT format = DT_SINGLELINE | DT_RIGHT | DT_VCENTER;
+    int plain_right = 0;
+    for (const uint16_t inset : {0, 1}) {
+        Canvas canvas(60, 20);
+        SetBkColor(canvas.dc, kRed);
+        SetTextColor(canvas.dc, kBlack);
+        SetBkMode(canvas.dc, TRANSPARENT);
+        RECT rect{0, 0, 40, 20};
+        EXPECT_GT(DrawFillText(canvas.dc, "W", &rect, static_cast<uint16_t>(format), 6, inset), 0);
+        EXPECT_EQ(GetPixel(canvas.dc, 1, 1), kRed);
+        EXPECT_EQ(GetPixel(canvas.dc, 45, 1), kRed) << "the strip right of the rectangle";
+        EXPECT_EQ(GetPixel(canvas.dc, 46, 1), kWhite);
+        const int right = canvas.RightmostOf(kBlack, 0, 20);
+        ASSERT_GT(right, 0);
+        if (inset)
+            EXPECT_LE(right, plain_right - GetSystemMetrics(SM_CXFRAME)) << "narrowed by a sizing frame";
+        else
+            plain_right = right;
+    }
+}
+
+// The splash picture as a file: a plain blue 24-bit bitmap.
+std::string WriteSplashPicture(const std::string& path, int w, int h) {
+    BITMAPINFOHEADER header{sizeof header, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const DWORD row = ((w * 3 + 3) / 4) * 4;
+    std::string pixels(row * h, '\0');
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[y * row + x * 3] = static_cast<char>(200);
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof header + pixels.size()), 0, 0,
+                          sizeof file + sizeof header};
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += pixels;
+    WriteFile(path, bytes);
+    return path;
+}
+
+TEST(Splash, CentredTopmostToolWindowWithItsLinesOnThePicture) {
+    lktest::TempDir dir;
+    const std::string picture = WriteSplashPicture(dir / "splash.bmp", 240, 120);
+    utilDrawSplashScreen(picture.c_str(), 20, 40, "Linkora", "Starting", "Please wait");
+    HWND splash = FindWindowA("LkSplash", nullptr);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(IsWindowVisible(splash));
+    EXPECT_EQ(GetWindowLongA(splash, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST),
+              WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    RECT r;
+    GetWindowRect(splash, &r);
+    EXPECT_EQ(r.right - r.left, 240);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 240) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 120) / 2);
+
+    // The lines are written from the origin downwards; the picture shows everywhere else.
+    RedrawWindow(splash, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(splash);
+    const COLORREF blue = RGB(0, 0, 200);
+    int ink_rows = 0;
+    bool ink_above = false;
+    for (int y = 0; y < 120; ++y) {
+        bool ink = false;
+        for (int x = 0; x < 240 && !ink; ++x) ink = GetPixel(dc, x, y) != blue;
+        if (ink && y < 40) ink_above = true;
+        if (ink) ++ink_rows;
+    }
+    ReleaseDC(splash, dc);
+    EXPECT_FALSE(ink_above);
+    EXPECT_GT(ink_rows, 12) << "three lines of text, not one";
+
+    // A second call keeps the window; after destruction a call makes a new one.
+    utilDrawSplashScreen(picture.c_str(), 20, 40, "Linkora", "Loading", "");
+    EXPECT_EQ(FindWindowA("LkSplash", nullptr), splash);
+    utilDestroySplashScreen();
+    EXPECT_EQ(FindWindowA("LkSplash", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(splash));
+    utilDrawSplashScreen(picture.c_str(), 20, 40, "Linkora", "", "");
+    EXPECT_NE(FindWindowA("LkSplash", nullptr), nullptr);
+    utilDestroySplashScreen();
 }
 
 TEST(Windows, CentringAndGuids) {
