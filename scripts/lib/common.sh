@@ -32,12 +32,11 @@ lk_build() {
   cmake --build --preset "$preset" "$@"
 }
 
-# The Wine prefix that every test clones; made again when Wine or these settings change.
+# The Wine prefix that every test clones; made again when Wine, these settings or the way tests
+# clone it change (a template that clones once shared files with may hold what tests wrote).
 lk_prepare_template() {
   local stamp
-  stamp="$("$LK_WINE" --version) $(sha1sum "$LK_ROOT/scripts/lib/prefix.reg" | cut -c1-12)"
-  # Templates made before clones got their own profile files may hold what tests wrote there.
-  stamp+=" own-profiles"
+  stamp="$("$LK_WINE" --version) $(cat "$LK_ROOT/scripts/lib/prefix.reg" "$LK_ROOT/cmake/wine-test.sh.in" | sha1sum | cut -c1-12)"
   [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && return 0
   lk_say "preparing the Wine prefix"
   rm -rf "$LK_TEMPLATE"

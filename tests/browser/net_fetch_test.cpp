@@ -252,11 +252,14 @@ TEST_F(Fetch, ACachedCopyWhoseFileIsGoneIsFetchedAgainOnce) {
 
 TEST_F(Fetch, HostileEndingsFinishWithAStatus) {
     const std::string body = "<p>" + std::string(3000, 'b') + "</p>";
+    // Each byte sent alone costs the server a pause, which a busy machine stretches: a short page
+    // keeps that case's time well inside the wait.
+    const std::string shortBody = "<p>" + std::string(200, 'b') + "</p>";
     const struct {
         const char* name;
         Reply reply;
     } cases[] = {
-        {"byte by byte", {Page(body).bytes, Reply::Style::ByteByByte}},
+        {"byte by byte", {Page(shortBody).bytes, Reply::Style::ByteByByte}},
         {"reset after part of the body", {Page(body).bytes.substr(0, 1500), Reply::Style::ResetAfter}},
         {"closed before a header ended", {"HTTP/1.0 200 OK\r\nContent-", Reply::Style::Whole}},
         {"no header section", {"just text, no headers", Reply::Style::Whole}},

@@ -417,8 +417,12 @@ TEST_F(RenderPage, AFollowedLinkShowsInTheVisitedColourOnReturn) {
         for (const auto pixel : m_web.Pixels(m_view, width, height)) found += pixel == colour;
         return found;
     };
-    Click(300, 300);  // the highlight of Select All goes
-    EXPECT_TRUE(WaitFor([&] { return count(0x0000FF) > 100; })) << "a new link";
+    // A click away from the text takes the highlight of Select All away; the copy's last Select
+    // All may still be queued behind it, so the click is repeated until the link shows.
+    EXPECT_TRUE(WaitFor([&] {
+        Click(300, 300);
+        return count(0x0000FF) > 100;
+    })) << "a new link";
     EXPECT_EQ(count(0xFF0000), 0);
     ClearClipboard();
     ASSERT_TRUE(WaitFor([&] {
@@ -428,8 +432,10 @@ TEST_F(RenderPage, AFollowedLinkShowsInTheVisitedColourOnReturn) {
     m_web.PostCommand(kCmdPrevious);
     ClearClipboard();
     ASSERT_TRUE(WaitFor([&] { return CopyAll() == "MMMMMMMM"; }));
-    Click(300, 300);
-    EXPECT_TRUE(WaitFor([&] { return count(0xFF0000) > 100; })) << "a visited link";
+    EXPECT_TRUE(WaitFor([&] {
+        Click(300, 300);
+        return count(0xFF0000) > 100;
+    })) << "a visited link";
     m_web.Close();
 }
 
