@@ -6,6 +6,7 @@
 
 #include "file_prompts.h"
 #include "forthcoming.h"
+#include "helper_client_item.h"
 #include "net/transfer.h"
 #include "render/content_viewer.h"
 #include "resource_ids.h"
@@ -334,8 +335,12 @@ LRESULT CWebView::OnSize(WPARAM wParam, LPARAM lParam) {
     m_hOldBitmap = static_cast<HBITMAP>(::SelectObject(g_hPageDC, g_hPageBitmap));
     CWebDoc* doc = GetDocument();
     if (!doc) return 0;
+    // The object covers the whole view, whatever its size.
+    if (doc->m_pHelperObject) {
+        doc->m_pHelperObject->UpdateItemRects();
+        return 0;
+    }
     if (!doc->CurrentTransfer()) {
-        if (doc->m_pHelperObject) return 0;
         if (!doc->m_bHelperObjectFlag) {
             // The bar stays, so the layout width does not jump when a page arrives.
             SetScrollSizes(MM_TEXT, SIZE{0, cy + 1});
