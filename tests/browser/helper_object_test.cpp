@@ -240,14 +240,21 @@ TEST(HelperObject, AnFtpDirectoryShowsTheHelperObjectInThePageView) {
                    "paint object 0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom));
     }));
     browser.Shot("helper_object_active");
-    EXPECT_EQ(BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "HistoryList0"), url);
-    // The hand-over file is gone once the object shows.
+    EXPECT_TRUE(WaitFor([&] {
+        return BrowserRegistry::GetString(BrowserRegistry::AppPath() + "\\History List", "HistoryList0") ==
+               url;
+    }));
+    // The hand-over file is gone once the activation is over.
     char folder[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, folder);
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((std::string(folder) + "afx*.tmp").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
-    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    const std::string pattern = std::string(folder) + "afx*.tmp";
+    EXPECT_TRUE(WaitFor([&] {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return true;
+        ::FindClose(search);
+        return false;
+    }));
     EXPECT_TRUE(browser.web.Close());
 }
 
