@@ -234,8 +234,9 @@ TEST(HelperObject, AnFtpDirectoryShowsTheHelperObjectInThePageView) {
         return (::GetWindowLongA(browser.view, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) == 0 &&
                (::GetWindowLongA(browser.view, GWL_STYLE) & WS_BORDER) == 0;
     }));
-    // The object painted its window at the size of the view.
+    // The object painted its window at the size of the view, which grew when its edge went.
     EXPECT_TRUE(WaitFor([&] {
+        ::GetClientRect(browser.view, &client);
         return Has(LinesOf(server),
                    "paint object 0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom));
     }));
