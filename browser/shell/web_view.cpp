@@ -339,6 +339,7 @@ LRESULT CWebView::OnSize(WPARAM wParam, LPARAM lParam) {
     m_hOldBitmap = static_cast<HBITMAP>(::SelectObject(g_hPageDC, g_hPageBitmap));
     CWebDoc* doc = GetDocument();
     if (!doc) return 0;
+    // The object covers the whole view, whatever its size.
     if (doc->m_pHelperObject) {
         doc->m_pHelperObject->UpdateItemRects();
         return 0;

@@ -426,6 +426,10 @@ void CFrameWnd::RecalcLayout() {
             i = end;
         }
     }
+    client.left += m_rectBorderSpace.left;
+    client.top += m_rectBorderSpace.top;
+    client.right = std::max(client.left, client.right - m_rectBorderSpace.right);
+    client.bottom = std::max(client.top, client.bottom - m_rectBorderSpace.bottom);
     if (HWND view = ::GetDlgItem(m_hWnd, kFirstPaneId)) {
         ::MoveWindow(view, client.left, client.top, client.right - client.left,
                      std::max<LONG>(client.bottom - client.top, 0), TRUE);

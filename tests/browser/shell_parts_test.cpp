@@ -214,6 +214,8 @@ TEST(OleBaseDoc, NewObjectAsksForItsPageOverTheContainersWindow) {
 // the part of the active view.
 class StatusDoc : public COleBaseDoc {
 public:
+    // The document lives on the stack: its view's going must not delete it.
+    StatusDoc() { m_bAutoDelete = false; }
     int GetActiveViewIndex() const override { return m_nView; }
     int m_nView = 0;
 };

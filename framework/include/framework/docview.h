@@ -388,6 +388,8 @@ public:
 
     HMENU m_hMenuDefault = nullptr;
     HACCEL m_hAccelTable = nullptr;
+    // Space on each side of the view that an object active in place holds for its own bars.
+    RECT m_rectBorderSpace{};
     UINT m_nIDHelp = 0;
     bool m_bAutoMenuEnable = true;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/docview.h"
+#include "framework/ole_client.h"
 
 class COleServerDoc;
 class COleServerObject;
@@ -42,15 +43,6 @@ public:
 protected:
     COleServerDoc* m_pDocument;
     bool m_bAutoDelete;
-};
-
-// An object of another program held in a document. The embedding support makes them and keeps
-// the document's list.
-class COleClientItem {
-public:
-    virtual ~COleClientItem() = default;
-    // The object's last reported state: S_OK, OLE_E_NOTRUNNING or another failure.
-    virtual HRESULT GetLastStatus() const = 0;
 };
 
 // The container's frame window as a frame of ours: bars are made as its children and laid out in
