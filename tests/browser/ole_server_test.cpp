@@ -442,7 +442,11 @@ HWND ServerToolBar(HWND containerFrame, DWORD server) {
 
 // Presses a button of a tool bar in another process. Its place is found by moving the mouse over
 // the bar until the button is the hot one, since the bar's rectangles cannot be read from here.
+// A button's state follows the page when the browser is next idle, and a disabled button never
+// becomes the hot item: the press waits for the button to be enabled first.
 bool PressButton(HWND toolBar, UINT command) {
+    if (!WaitFor([&] { return ::SendMessageA(toolBar, TB_ISBUTTONENABLED, command, 0) != 0; }, 10000))
+        return false;
     const LRESULT index = ::SendMessageA(toolBar, TB_COMMANDTOINDEX, command, 0);
     const DWORD size = static_cast<DWORD>(::SendMessageA(toolBar, TB_GETBUTTONSIZE, 0, 0));
     RECT client{};
