@@ -63,10 +63,17 @@ public:
         ::SetEnvironmentVariableA("LK_SCHEME_HANDLER_RECORD", m_path.c_str());
     }
     std::optional<HandlerRecord> Wait(int timeoutMs = 15000) {
-        if (!WaitFor([&] { return ::GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                     timeoutMs))
+        // The handler renames its finished record into place and still holds it open for that
+        // rename a moment after the name appears; until it lets go, opening it for reading is
+        // refused. So the record counts as there once it opens, not once its name shows.
+        std::ifstream in;
+        if (!WaitFor(
+                [&] {
+                    in.open(m_path);
+                    return in.is_open();
+                },
+                timeoutMs))
             return std::nullopt;
-        std::ifstream in(m_path);
         HandlerRecord record;
         for (std::string line; std::getline(in, line);) {
             const size_t equals = line.find('=');
