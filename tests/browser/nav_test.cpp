@@ -258,12 +258,26 @@ TEST(NavAuth, CredentialsGoOnlyToTheAddressThatAskedForThem) {
 }
 
 TEST(NavWarning, ARefusedConnectionOffersRetryAndCloseLeavesThePage) {
-    // A port that was free a moment ago refuses the connection.
-    int port = 0;
-    {
-        LoopbackHttpServer probe(PageFor);
-        port = probe.Port();
-    }
+    // A port that is bound but never listens refuses the connection, and no other program can
+    // take it while the test runs.
+    WSADATA data{};
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET holder = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(holder, INVALID_SOCKET);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int port = ntohs(address.sin_port);
+    struct Closer {
+        SOCKET s;
+        ~Closer() {
+            ::closesocket(s);
+            ::WSACleanup();
+        }
+    } closer{holder};
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
     browser.Type("http://127.0.0.1:" + std::to_string(port) + "/gone.htm");
