@@ -152,8 +152,13 @@ void CWebDoc::UpdateHistoryList(std::string url) {
         section.Set(stored_history::UrlName(index), entries[n].url);
         section.Set(stored_history::TitleName(index), entries[n].title);
     }
+    const std::string typed = combo && combo->ComboWindow() ? combo->GetText() : std::string();
     FillComboBar(combo, entries);
-    if (combo && combo->ComboWindow()) ::SendMessageA(combo->ComboWindow(), CB_SETCURSEL, 0, 0);
+    if (combo && combo->ComboWindow()) {
+        ::SendMessageA(combo->ComboWindow(), CB_SETCURSEL, 0, 0);
+        if (!typed.empty() && typed != m_strAddressTaken) combo->SetText(typed);
+    }
+    m_strAddressTaken = url;
 }
 
 int CWebDoc::RunSurfWizard(std::string& url, HWND parent) {

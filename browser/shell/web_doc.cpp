@@ -126,9 +126,10 @@ void CWebDoc::AddDownload(CHttpTransfer* transfer) {
     if (m_pPending.get() == transfer) {
         (void)m_pPending.release();
         // The address typed for it gives way to the page that stays shown.
+        m_strAddressTaken = m_pszUrl ? m_pszUrl.get() : "";
         if (CBaseApp* app = GetBaseApp();
             app && app->GetUrlComboBar() && app->GetUrlComboBar()->ComboWindow())
-            ::SetWindowTextA(app->GetUrlComboBar()->ComboWindow(), m_pszUrl ? m_pszUrl.get() : "");
+            ::SetWindowTextA(app->GetUrlComboBar()->ComboWindow(), m_strAddressTaken.c_str());
     }
     EndLoadWithoutPage();
     m_downloads.emplace_back(transfer);
@@ -205,6 +206,7 @@ int CWebDoc::OnUrlEntered(const std::string& text) {
     if (text.empty()) return 0;
     auto url = std::make_unique<CUrl>(text);
     if (!url->IsValid()) return 0;
+    m_strAddressTaken = text;
     if (CFrameWnd* frame = GetActiveFrame()) ::SetFocus(frame->m_hWnd);
     SetPageModified(0);
     // The shown page stays until the new one has a viewer: what is typed may turn out to be a

@@ -132,6 +132,9 @@ private:
     int m_bDropPending = 0;
     std::vector<CTransferPtr> m_downloads;
     std::string m_strDownloadPath;
+    // The address last entered or shown in the address box; other text there was typed and not
+    // yet entered, and a page that arrives meanwhile leaves it alone.
+    std::string m_strAddressTaken;
     int m_bStopped = 0;
     CSummaryWnd* m_pSummaryWnd = nullptr;
 };

@@ -129,6 +129,33 @@ TEST(NavHistory, PreviousAndNextWalkTheVisitedPagesAndANewPageCutsTheForwardPart
     EXPECT_TRUE(browser.web.Close());
 }
 
+TEST(NavHistory, AnAddressTypedWhileAPageArrivesStaysInTheBox) {
+    std::atomic<bool> asked{false}, release{false};
+    LoopbackHttpServer server([&](const std::string& request) {
+        if (LoopbackHttpServer::Target(request) == "/slow.htm") {
+            asked = true;
+            WaitFor([&] { return release.load(); }, 20000);
+        }
+        return PageFor(request);
+    });
+    Browser browser;
+    ASSERT_TRUE(browser.started && browser.edit);
+    const std::string slow = server.Url("/slow.htm"), typed = server.Url("/typed.htm");
+    browser.Type(slow);
+    // The slow page is on its way; the next address goes into the box before it arrives.
+    ASSERT_TRUE(WaitFor([&] { return asked.load(); }));
+    browser.web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()), browser.edit);
+    release = true;
+    // The history list is written as the page becomes current; the box is refilled in the same
+    // step, which the window thread has finished once it answers.
+    ASSERT_TRUE(WaitFor([&] { return History("HistoryList0") == slow; }));
+    browser.web.Send(WM_NULL);
+    EXPECT_EQ(WindowText(browser.edit), typed);
+    ::PostMessageA(browser.edit, WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_TRUE(LastPageIs(typed));
+    EXPECT_TRUE(browser.web.Close());
+}
+
 TEST(NavHistory, MovesWithinOnePageMakeNoRequest) {
     LoopbackHttpServer server(PageFor);
     Browser browser;
