@@ -78,10 +78,34 @@ bool LoadListText(HMODULE module, uint32_t id, std::vector<char>* out) {
     return true;
 }
 
-const char* Nth(const char* list, uint32_t n) {
+// Name n of a cached list; a list with fewer names (another module's own, say) gives its first
+// rather than whatever follows the copy.
+const char* Nth(const std::vector<char>* list, uint32_t n) {
     if (!list) return nullptr;
-    for (uint32_t i = 0; i < n; ++i) list += std::strlen(list) + 1;
-    return list;
+    size_t at = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        at += std::strlen(list->data() + at) + 1;
+        if (at >= list->size()) return list->data();
+    }
+    return list->data() + at;
+}
+
+// The cached copy of a text, loaded into the ring when it is not there yet.
+const std::vector<char>* Fetch(STRLD_HANDLE handle, uint32_t id) {
+    if (!handle || id == 0) return nullptr;
+    for (const auto& slot : handle->texts)
+        if (slot.id == id && !slot.text.empty()) return &slot.text;
+    std::vector<char> text;
+    try {
+        if (!LoadListText(handle->module, id, &text)) return nullptr;
+        TextSlot& slot = handle->texts[handle->next];
+        slot.text = std::move(text);
+        slot.id = id;
+        handle->next = (handle->next + 1) % kRingSize;
+        return &slot.text;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -106,28 +130,16 @@ uint16_t LKAPI strldDestroy(STRLD_HANDLE* handle) {
 }
 
 const char* LKAPI strldGet(STRLD_HANDLE handle, uint32_t id) {
-    if (!handle || id == 0) return nullptr;
-    for (const auto& slot : handle->texts)
-        if (slot.id == id && !slot.text.empty()) return slot.text.data();
-    std::vector<char> text;
-    try {
-        if (!LoadListText(handle->module, id, &text)) return nullptr;
-        TextSlot& slot = handle->texts[handle->next];
-        slot.text = std::move(text);
-        slot.id = id;
-        handle->next = (handle->next + 1) % kRingSize;
-        return slot.text.data();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    const std::vector<char>* text = Fetch(handle, id);
+    return text ? text->data() : nullptr;
 }
 
 const char* LKAPI strldGetMonth(STRLD_HANDLE handle, uint32_t n) {
-    return Nth(strldGet(handle, lk::kStrMonths), n < kMonthCount ? n : 0);
+    return Nth(Fetch(handle, lk::kStrMonths), n < kMonthCount ? n : 0);
 }
 
 const char* LKAPI strldGetDay(STRLD_HANDLE handle, uint32_t n) {
-    return Nth(strldGet(handle, lk::kStrDays), n < kDayCount ? n : 0);
+    return Nth(Fetch(handle, lk::kStrDays), n < kDayCount ? n : 0);
 }
 
 uint16_t LKAPI strldTableLoad(STRLD_HANDLE handle, uint16_t id, const void** data, uint32_t* size) {

@@ -71,6 +71,12 @@ TEST(StringCache, HitsMonthsDaysAndTables) {
     EXPECT_EQ(strldGet(cache, 100), empty);
     EXPECT_STREQ(strldGet(cache, 101), "filled");
     EXPECT_EQ(strldGet(cache, 200), nullptr);
+    // A module's own name lists may be shorter than a year or a week: a name that the list
+    // lacks gives its first one.
+    for (const Case& c : {Case{1, "Two", ""}, Case{2, "One", ""}, Case{11, "One", ""}, Case{6, "One", ""}}) {
+        EXPECT_STREQ(strldGetMonth(cache, c.n), c.month) << c.n;
+        EXPECT_STREQ(strldGetDay(cache, c.n), c.day) << c.n;
+    }
     const void* data = nullptr;
     uint32_t size = 0;
     ASSERT_EQ(strldTableLoad(cache, 7, &data, &size), 0);
