@@ -155,6 +155,11 @@ uint16_t LKAPI cnctdrvSetDeviceName(void* data, const char* name) {
     return CNCT_ERR_REFUSED;
 }
 
+// A line device's own settings live with the telephony service, never in the session.
+uint16_t LKAPI cnctdrvIsDeviceModified(void*, uint32_t) {
+    return CNCT_OK;
+}
+
 uint16_t LKAPI cnctdrvQueryType(void* data, const char*, uint32_t*) {
     return data ? CNCT_OK : CNCT_ERR_NULL;
 }

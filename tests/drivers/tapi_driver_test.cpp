@@ -817,6 +817,12 @@ TEST_F(TapiClient, EntryPointsKeepToTheirBounds) {
     query(data, number, sizeof number);
     EXPECT_EQ(std::string(number), std::string(265, '1'));
 
+    // The line's own settings belong to the telephony service: the driver never reports them
+    // as changed.
+    auto modified = Entry<uint16_t(LKAPI*)(void*, uint32_t)>("cnctdrvIsDeviceModified");
+    ASSERT_NE(modified, nullptr);
+    EXPECT_EQ(modified(data, 1), 0);
+
     // A null instance is refused, never taken for success.
     EXPECT_EQ(attempts(nullptr, 3), CNCT_ERR_NULL);
     void* none = nullptr;
