@@ -126,8 +126,10 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
         case kWindowNewAttempt: {
             SetDlgItemTextA(window, IDC_TIME_NEXT, "");
             SetItemFromResource(window, IDC_CURRENT_STATUS, kTextDialing);
+            // The machine runs where the call is: a forwarded block brings its attempt number,
+            // while a window of the same process reads the instance's own counter.
             uint32_t attempt = instance ? instance->machine.Attempt() : 0;
-            if (block && wparam == 0 && lparam) attempt = block->attempt;
+            if (block) attempt = block->attempt;
             uint32_t total = instance ? instance->settings.attempts : 0;
             uint32_t temporary = 0;
             if (instance && cnctQueryTemporaryAttempts(instance->Connection(), &temporary) == CNCT_OK &&

@@ -850,7 +850,7 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     };
     send(1045, 1);
     send(1044, SW_SHOW);
-    send(1034, 0);
+    send(1034, 2);  // the server side's machine posts its attempt number with it
     send(1035, 30797);
     send(1048, 2, "555-1234");
     send(1046, 30789);
