@@ -877,6 +877,39 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
+// The Telephone Number and callback dialogs with this driver's own resources: the number typed
+// and marked for saving becomes the session's number; the callback dialog ends with Cancel.
+TEST_F(TapiClient, NumberAndCallbackDialogsWorkWithTheDriversOwnIds) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    void* data = Data();
+    auto destination = Entry<CNCTDRV_ACTION>("cnctdrvDestinationDlg");
+    auto wait = Entry<CNCTDRV_ACTION>("cnctdrvWaitForCallback");
+    ASSERT_TRUE(destination && wait);
+    {
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            EXPECT_EQ(shown.caption, "Telephone Number");
+            SetDlgItemTextA(shown.dialog, 30763, "555-0101");
+            CheckDlgButton(shown.dialog, 30764, BST_CHECKED);
+            lktest::SaveScreenShot(shown.dialog, "tapi_number_dialog");
+            return IDOK;
+        });
+        EXPECT_EQ(destination(data), CNCT_OK);
+        watcher.Seen();
+    }
+    char stored[CNCT_DESTINATION_SIZE] = {};
+    EXPECT_EQ(cnctQueryDestination(host.connection, stored, sizeof stored), CNCT_OK);
+    EXPECT_STREQ(stored, "555-0101");
+
+    lktest::Watcher watcher([&](const lktest::Shown& shown) {
+        EXPECT_EQ(shown.caption, "Callback");
+        lktest::SaveScreenShot(shown.dialog, "tapi_callback_dialog");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(wait(data), CNCT_OK);
+    watcher.Seen();
+}
+
 // The line's settings dialog of the telephony service, opened through the driver: OK changes the
 // line's configuration, which the session then holds as an unsaved change and saves; Cancel
 // changes nothing.
