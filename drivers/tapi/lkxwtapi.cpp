@@ -503,9 +503,10 @@ uint16_t LKAPI cnctdrvConfigLocation(void* data, HWND owner, const char* number)
     try {
         if (TapiLine* line = Self(data)->Selected())
             return line->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
+        // Without a line the service is asked for device 0, usable or not.
         TapiLineApp* app = Self(data)->app;
-        if (!app || !app->Line(0)) return CNCT_ERR_DIALOG;
-        return app->Line(0)->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
+        if (!app) return CNCT_ERR_DIALOG;
+        return app->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
     } catch (...) {
         return CNCT_ERR_DIALOG;
     }

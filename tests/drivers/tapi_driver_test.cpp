@@ -944,6 +944,70 @@ TEST_F(TapiClient, SetupDialogChangesTheSessionOnlyWhenLeftWithOk) {
     }
 }
 
+// Once the client has started its port server, its line application stays registered for as long
+// as the driver is loaded: the client instance's leaving does not shut it down.
+TEST_F(TapiClient, ClientThatStartedItsPortServerKeepsTheLineApplication) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    const int shut = script->shutdownCalls;
+    ASSERT_EQ(cnctTapiServerStarted(host.connection), CNCT_OK);
+    ASSERT_EQ(cnctDestroyHandle(&host.connection), CNCT_OK);
+    EXPECT_EQ(script->shutdownCalls, shut);
+    EXPECT_LT(script->shutdownCalls, script->initializeCalls);
+}
+
+// A line device that cannot speak the driver's API version is left out of the session's lines;
+// with no line selected, the dialing-location dialog is still the service's for device 0.
+TEST_F(TapiClient, IncompatibleLineIsLeftOutAndTheLocationDialogNeedsNoLine) {
+    const HMODULE tapi = LoadLibraryA("TAPI32.DLL");
+    ASSERT_NE(tapi, nullptr);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    // Device 0 speaks another API version; device 1 is the session's line.
+    script->deviceCount = 2;
+    script->devices[1] = script->devices[0];
+    std::strcpy(script->devices[1].lineName, "Second Modem");
+    script->devices[0].permanentLineId = 0x2002;
+    script->devices[0].failNegotiation = TRUE;
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    // An instance of its own, made from a session file that selects no line.
+    void* data = Data();
+    auto enumerate = Entry<uint16_t(LKAPI*)(uint32_t, char*, uint32_t)>("cnctdrvEnumDeviceNames");
+    auto select = Entry<uint16_t(LKAPI*)(void*, const char*)>("cnctdrvSetDeviceName");
+    auto location = Entry<uint16_t(LKAPI*)(void*, HWND, const char*)>("cnctdrvConfigLocation");
+    ASSERT_TRUE(enumerate && select && location);
+    char name[80] = {};
+    EXPECT_EQ(enumerate(0, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "Second Modem");
+    EXPECT_EQ(enumerate(1, name, sizeof name), CNCT_ERR_ARGUMENT);
+    EXPECT_EQ(select(data, "T8194"), CNCT_ERR_REFUSED);  // 0x2002
+
+    lktest::Watcher watcher([](const lktest::Shown&) { return IDCANCEL; });
+    EXPECT_EQ(location(data, host.Window(), "555"), CNCT_OK);
+    EXPECT_EQ(watcher.Seen().caption, "Scripted Dialing Location");
+    EXPECT_EQ(script->translateDialogCalls, 1);
+    EXPECT_STREQ(script->translateDialogNumber, "555");
+    FreeLibrary(tapi);
+}
+
+// Capabilities that need still more room when they are fetched the second time are taken as that
+// answer gave them: the line keeps its permanent id, so the session's line is still found.
+TEST_F(TapiClient, LineWhoseCapabilitiesGrowBetweenTwoFetchesKeepsItsId) {
+    const HMODULE tapi = LoadLibraryA("TAPI32.DLL");
+    ASSERT_NE(tapi, nullptr);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    script->devices[0].capsGrow = TRUE;
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    char name[80] = {};
+    EXPECT_EQ(cnctQueryDeviceName(host.connection, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "T4097");
+    FreeLibrary(tapi);
+}
+
 // Line devices that come while the session runs are listed for it; the service's call to start
 // anew reaches the client session as notice 30043 (a server-side copy gets none), and the
 // driver's re-initialisation starts TAPI anew and reads the session file again.
