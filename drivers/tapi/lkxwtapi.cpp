@@ -314,7 +314,11 @@ uint16_t LKAPI cnctdrvQueryStatus(void* data, uint16_t* status) {
 uint16_t LKAPI cnctdrvSetStatus(void* data, uint16_t status) {
     if (!data) return CNCT_ERR_NULL;
     try {
-        return Self(data)->machine.SetStatus(status);
+        Instance* self = Self(data);
+        const uint16_t result = self->machine.SetStatus(status);
+        // An unknown value is refused, but it is what the status queries answer from now on.
+        if (result == kResultBadStatus) self->status = status;
+        return result;
     } catch (...) {
         return CNCT_ERR_MEMORY;
     }

@@ -823,6 +823,15 @@ TEST_F(TapiClient, EntryPointsKeepToTheirBounds) {
     ASSERT_NE(modified, nullptr);
     EXPECT_EQ(modified(data, 1), 0);
 
+    // An unknown status is refused, and recorded all the same.
+    auto set_status = Entry<uint16_t(LKAPI*)(void*, uint16_t)>("cnctdrvSetStatus");
+    auto query_status = Entry<uint16_t(LKAPI*)(void*, uint16_t*)>("cnctdrvQueryStatus");
+    ASSERT_TRUE(set_status && query_status);
+    EXPECT_EQ(set_status(data, 4), CNCT_ERR_REFUSED);
+    uint16_t status = 0;
+    EXPECT_EQ(query_status(data, &status), CNCT_OK);
+    EXPECT_EQ(status, 4);
+
     // A null instance is refused, never taken for success.
     EXPECT_EQ(attempts(nullptr, 3), CNCT_ERR_NULL);
     void* none = nullptr;
