@@ -884,6 +884,13 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     host.RunFor(300);
     EXPECT_FALSE(IsWindowVisible(window));
+    // Destroying the session destroys the window, and the font its template asked for goes too.
+    const auto font = reinterpret_cast<HFONT>(SendDlgItemMessageA(window, IDCANCEL, WM_GETFONT, 0, 0));
+    LOGFONTA look{};
+    ASSERT_NE(GetObjectA(font, sizeof look, &look), 0);
+    ASSERT_EQ(cnctDestroyHandle(&host.connection), CNCT_OK);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetObjectA(font, sizeof look, &look), 0);
 }
 
 // The Telephone Number and callback dialogs with this driver's own resources: the number typed
