@@ -126,8 +126,10 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
         case kWindowNewAttempt: {
             SetDlgItemTextA(window, IDC_TIME_NEXT, "");
             SetItemFromResource(window, IDC_CURRENT_STATUS, kTextDialing);
+            // The machine runs where the call is: a forwarded block brings its attempt number,
+            // while a window of the same process reads the instance's own counter.
             uint32_t attempt = instance ? instance->machine.Attempt() : 0;
-            if (block && wparam == 0 && lparam) attempt = block->attempt;
+            if (block) attempt = block->attempt;
             uint32_t total = instance ? instance->settings.attempts : 0;
             uint32_t temporary = 0;
             if (instance && cnctQueryTemporaryAttempts(instance->Connection(), &temporary) == CNCT_OK &&
@@ -233,13 +235,19 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
             if (wparam && !(instance && instance->show_allowed)) return 0;
             break;
 
-        case WM_DESTROY:
+        case WM_DESTROY: {
+            // The dialog manager made the template's font, and only its own window procedure
+            // would delete it again.
+            const auto font =
+                reinterpret_cast<HFONT>(SendDlgItemMessageA(window, IDCANCEL, WM_GETFONT, 0, 0));
             if (record) {
                 if (record->instance) record->instance->window = nullptr;
                 lk::drivers::DetachRecord(window, record);
                 delete record;
             }
+            if (font) DeleteObject(font);
             return 0;
+        }
         default: break;
     }
     return DefWindowProcA(window, message, wparam, lparam);

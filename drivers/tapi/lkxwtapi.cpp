@@ -155,6 +155,11 @@ uint16_t LKAPI cnctdrvSetDeviceName(void* data, const char* name) {
     return CNCT_ERR_REFUSED;
 }
 
+// A line device's own settings live with the telephony service, never in the session.
+uint16_t LKAPI cnctdrvIsDeviceModified(void*, uint32_t) {
+    return CNCT_OK;
+}
+
 uint16_t LKAPI cnctdrvQueryType(void* data, const char*, uint32_t*) {
     return data ? CNCT_OK : CNCT_ERR_NULL;
 }
@@ -309,7 +314,11 @@ uint16_t LKAPI cnctdrvQueryStatus(void* data, uint16_t* status) {
 uint16_t LKAPI cnctdrvSetStatus(void* data, uint16_t status) {
     if (!data) return CNCT_ERR_NULL;
     try {
-        return Self(data)->machine.SetStatus(status);
+        Instance* self = Self(data);
+        const uint16_t result = self->machine.SetStatus(status);
+        // An unknown value is refused, but it is what the status queries answer from now on.
+        if (result == kResultBadStatus) self->status = status;
+        return result;
     } catch (...) {
         return CNCT_ERR_MEMORY;
     }
@@ -498,9 +507,10 @@ uint16_t LKAPI cnctdrvConfigLocation(void* data, HWND owner, const char* number)
     try {
         if (TapiLine* line = Self(data)->Selected())
             return line->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
+        // Without a line the service is asked for device 0, usable or not.
         TapiLineApp* app = Self(data)->app;
-        if (!app || !app->Line(0)) return CNCT_ERR_DIALOG;
-        return app->Line(0)->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
+        if (!app) return CNCT_ERR_DIALOG;
+        return app->TranslateDialog(owner, number) == 0 ? CNCT_OK : CNCT_ERR_DIALOG;
     } catch (...) {
         return CNCT_ERR_DIALOG;
     }

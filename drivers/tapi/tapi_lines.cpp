@@ -128,20 +128,21 @@ void CALLBACK LineCallback(DWORD device, DWORD message, DWORD_PTR instance, DWOR
 template <typename Call>
 TapiBlock FetchBlock(uint32_t first_size, Call call, bool accept_no_device) {
     std::vector<uint8_t> bytes(first_size, 0);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0;; ++round) {
         const uint32_t total = static_cast<uint32_t>(bytes.size());
         std::memcpy(bytes.data() + kTotalSizeAt, &total, 4);
         const LONG result = call(bytes.data());
-        if (result != 0 && result != kStructureTooSmall && !(accept_no_device && result == kNoDevice))
-            throw TapiError{static_cast<uint32_t>(result)};
+        const bool answered = result == 0 || (accept_no_device && result == kNoDevice);
+        if (!answered && result != kStructureTooSmall) throw TapiError{static_cast<uint32_t>(result)};
         uint32_t needed = 0;
         std::memcpy(&needed, bytes.data() + kNeededSizeAt, 4);
-        if ((result == 0 || result == kNoDevice) && needed <= total) return TapiBlock(std::move(bytes));
-        if (needed <= total) throw TapiError{static_cast<uint32_t>(result)};
+        // The second answer is taken as it came, even when the need has grown meanwhile: its fixed
+        // part is filled in, and what did not fit says so by its sizes.
+        if (answered && (needed <= total || round > 0)) return TapiBlock(std::move(bytes));
+        if (needed <= total || round > 0) throw TapiError{static_cast<uint32_t>(result)};
         if (needed > kLargestBlock) throw TapiError{static_cast<uint32_t>(LINEERR_NOMEM)};
         bytes.assign(needed, 0);
     }
-    return TapiBlock(std::move(bytes));
 }
 
 // ---- binding
@@ -501,6 +502,10 @@ void TapiLineApp::NewLineDevice(DWORD index) {
         m_lines[index].reset();
     }
     for (LineClient* client : std::vector<LineClient*>(m_clients)) client->OnLinesChanged();
+}
+
+LONG TapiLineApp::TranslateDialog(HWND owner, const char* number) const {
+    return F<LineTranslateDialogFn>(kLineTranslateDialog)(m_app, 0, kTapiVersion, owner, number);
 }
 
 void TapiLineApp::Reinit() {

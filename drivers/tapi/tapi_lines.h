@@ -201,6 +201,8 @@ public:
     HLINEAPP Handle() const { return m_app; }
     void NewLineDevice(DWORD index);
     void Reinit();
+    // The dialing-location dialog of the telephony service, for device 0.
+    LONG TranslateDialog(HWND owner, const char* number) const;
     bool Holds(LineClient* client) const;
 
 private:

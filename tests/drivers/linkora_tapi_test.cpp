@@ -64,12 +64,18 @@ std::string ReadFor(HANDLE line, const std::string& wanted) {
     return got;
 }
 
-// What the terminal's connect window says, when it has said anything.
-std::string WindowStatus() {
+// What a line of the terminal's connect window says.
+std::string WindowText(int item) {
     const HWND window = FindWindowA("TapiConnectDialog", nullptr);
     char text[256] = {};
-    if (window) GetDlgItemTextA(window, 30760, text, sizeof text);
-    return window ? std::string("connect window: ") + text : "no connect window";
+    if (window) GetDlgItemTextA(window, item, text, sizeof text);
+    return text;
+}
+
+// What the terminal's connect window says, when it has said anything.
+std::string WindowStatus() {
+    if (!FindWindowA("TapiConnectDialog", nullptr)) return "no connect window";
+    return "connect window: " + WindowText(30760);
 }
 
 TEST(LinkoraTapi, SessionFileSelectsTheTelephonyDriverForASplitSession) {
@@ -91,6 +97,8 @@ TEST(LinkoraTapi, SessionFileSelectsTheTelephonyDriverForASplitSession) {
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors() << WindowStatus();
     EXPECT_NE(terminal.Errors().find("connecting to 555-0100"), std::string::npos) << terminal.Errors();
+    // The terminal's window counted the attempt that the port server's side made.
+    EXPECT_EQ(WindowText(30753), "1 of 20");
 
     // Both ways through the call's handle.
     terminal.Type("typed at the terminal\r");

@@ -687,7 +687,7 @@ private:
     std::vector<void*> m_own;
 };
 
-TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsSaved) {
+TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsAChangeToSave) {
     ASSERT_EQ(sfPutItem(host.file, 784, 5, "|555"), SFC_OK);
     PutU16(785, 0);  // attempts
     PutU16(787, 4);  // retry after
@@ -704,16 +704,21 @@ TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsSaved) {
     auto query = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDestination");
     auto get = Entry<uint16_t(LKAPI*)(void*, void*)>("cnctdrvGetSettings");
     ASSERT_TRUE(check && clear && query && get);
-    // The corrected values are what the session holds, and they are no unsaved change.
-    EXPECT_EQ(check(data), 0);
-    EXPECT_EQ(clear(data), CNCT_OK);
+    // The session uses the corrected values; the file still holds the others, so they are an
+    // unsaved change until saved or cleared.
+    EXPECT_NE(check(data), 0);
     uint8_t block[368] = {};
     ASSERT_EQ(sfGetSF_HANDLE(host.file) > 0, true);
     host.session.client_session = 0;  // read the block directly, as the port server's copy does
     ASSERT_EQ(get(data, block), CNCT_OK);
-    host.session.client_session = 1;
     EXPECT_EQ(block[340], 20);  // attempts
     EXPECT_EQ(block[344], 1);   // retry after
+    EXPECT_EQ(clear(data), CNCT_OK);
+    EXPECT_EQ(check(data), 0);
+    ASSERT_EQ(get(data, block), CNCT_OK);
+    host.session.client_session = 1;
+    EXPECT_EQ(block[340], 0);
+    EXPECT_EQ(block[344], 4);
     char number[300] = {};
     query(data, number, sizeof number);
     EXPECT_STREQ(number, "555");
@@ -812,6 +817,21 @@ TEST_F(TapiClient, EntryPointsKeepToTheirBounds) {
     query(data, number, sizeof number);
     EXPECT_EQ(std::string(number), std::string(265, '1'));
 
+    // The line's own settings belong to the telephony service: the driver never reports them
+    // as changed.
+    auto modified = Entry<uint16_t(LKAPI*)(void*, uint32_t)>("cnctdrvIsDeviceModified");
+    ASSERT_NE(modified, nullptr);
+    EXPECT_EQ(modified(data, 1), 0);
+
+    // An unknown status is refused, and recorded all the same.
+    auto set_status = Entry<uint16_t(LKAPI*)(void*, uint16_t)>("cnctdrvSetStatus");
+    auto query_status = Entry<uint16_t(LKAPI*)(void*, uint16_t*)>("cnctdrvQueryStatus");
+    ASSERT_TRUE(set_status && query_status);
+    EXPECT_EQ(set_status(data, 4), CNCT_ERR_REFUSED);
+    uint16_t status = 0;
+    EXPECT_EQ(query_status(data, &status), CNCT_OK);
+    EXPECT_EQ(status, 4);
+
     // A null instance is refused, never taken for success.
     EXPECT_EQ(attempts(nullptr, 3), CNCT_ERR_NULL);
     void* none = nullptr;
@@ -839,7 +859,7 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     };
     send(1045, 1);
     send(1044, SW_SHOW);
-    send(1034, 0);
+    send(1034, 2);  // the server side's machine posts its attempt number with it
     send(1035, 30797);
     send(1048, 2, "555-1234");
     send(1046, 30789);
@@ -864,6 +884,46 @@ TEST_F(TapiClient, ConnectWindowShowsWhatTheServerSideSends) {
     SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     host.RunFor(300);
     EXPECT_FALSE(IsWindowVisible(window));
+    // Destroying the session destroys the window, and the font its template asked for goes too.
+    const auto font = reinterpret_cast<HFONT>(SendDlgItemMessageA(window, IDCANCEL, WM_GETFONT, 0, 0));
+    LOGFONTA look{};
+    ASSERT_NE(GetObjectA(font, sizeof look, &look), 0);
+    ASSERT_EQ(cnctDestroyHandle(&host.connection), CNCT_OK);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetObjectA(font, sizeof look, &look), 0);
+}
+
+// The Telephone Number and callback dialogs with this driver's own resources: the number typed
+// and marked for saving becomes the session's number; the callback dialog ends with Cancel.
+TEST_F(TapiClient, NumberAndCallbackDialogsWorkWithTheDriversOwnIds) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    void* data = Data();
+    auto destination = Entry<CNCTDRV_ACTION>("cnctdrvDestinationDlg");
+    auto wait = Entry<CNCTDRV_ACTION>("cnctdrvWaitForCallback");
+    ASSERT_TRUE(destination && wait);
+    {
+        lktest::Watcher watcher([&](const lktest::Shown& shown) {
+            EXPECT_EQ(shown.caption, "Telephone Number");
+            SetDlgItemTextA(shown.dialog, 30763, "555-0101");
+            CheckDlgButton(shown.dialog, 30764, BST_CHECKED);
+            lktest::SaveScreenShot(shown.dialog, "tapi_number_dialog");
+            return IDOK;
+        });
+        EXPECT_EQ(destination(data), CNCT_OK);
+        watcher.Seen();
+    }
+    char stored[CNCT_DESTINATION_SIZE] = {};
+    EXPECT_EQ(cnctQueryDestination(host.connection, stored, sizeof stored), CNCT_OK);
+    EXPECT_STREQ(stored, "555-0101");
+
+    lktest::Watcher watcher([&](const lktest::Shown& shown) {
+        EXPECT_EQ(shown.caption, "Callback");
+        lktest::SaveScreenShot(shown.dialog, "tapi_callback_dialog");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(wait(data), CNCT_OK);
+    watcher.Seen();
 }
 
 // The line's settings dialog of the telephony service, opened through the driver: OK changes the
@@ -898,6 +958,70 @@ TEST_F(TapiClient, SetupDialogChangesTheSessionOnlyWhenLeftWithOk) {
         ASSERT_EQ(sfGetItem(host.file, 4242, &size, config), SFC_OK);
         EXPECT_STREQ(reinterpret_cast<char*>(config) + sizeof(VARSTRING), c.saved);
     }
+}
+
+// Once the client has started its port server, its line application stays registered for as long
+// as the driver is loaded: the client instance's leaving does not shut it down.
+TEST_F(TapiClient, ClientThatStartedItsPortServerKeepsTheLineApplication) {
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    const int shut = script->shutdownCalls;
+    ASSERT_EQ(cnctTapiServerStarted(host.connection), CNCT_OK);
+    ASSERT_EQ(cnctDestroyHandle(&host.connection), CNCT_OK);
+    EXPECT_EQ(script->shutdownCalls, shut);
+    EXPECT_LT(script->shutdownCalls, script->initializeCalls);
+}
+
+// A line device that cannot speak the driver's API version is left out of the session's lines;
+// with no line selected, the dialing-location dialog is still the service's for device 0.
+TEST_F(TapiClient, IncompatibleLineIsLeftOutAndTheLocationDialogNeedsNoLine) {
+    const HMODULE tapi = LoadLibraryA("TAPI32.DLL");
+    ASSERT_NE(tapi, nullptr);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    // Device 0 speaks another API version; device 1 is the session's line.
+    script->deviceCount = 2;
+    script->devices[1] = script->devices[0];
+    std::strcpy(script->devices[1].lineName, "Second Modem");
+    script->devices[0].permanentLineId = 0x2002;
+    script->devices[0].failNegotiation = TRUE;
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    // An instance of its own, made from a session file that selects no line.
+    void* data = Data();
+    auto enumerate = Entry<uint16_t(LKAPI*)(uint32_t, char*, uint32_t)>("cnctdrvEnumDeviceNames");
+    auto select = Entry<uint16_t(LKAPI*)(void*, const char*)>("cnctdrvSetDeviceName");
+    auto location = Entry<uint16_t(LKAPI*)(void*, HWND, const char*)>("cnctdrvConfigLocation");
+    ASSERT_TRUE(enumerate && select && location);
+    char name[80] = {};
+    EXPECT_EQ(enumerate(0, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "Second Modem");
+    EXPECT_EQ(enumerate(1, name, sizeof name), CNCT_ERR_ARGUMENT);
+    EXPECT_EQ(select(data, "T8194"), CNCT_ERR_REFUSED);  // 0x2002
+
+    lktest::Watcher watcher([](const lktest::Shown&) { return IDCANCEL; });
+    EXPECT_EQ(location(data, host.Window(), "555"), CNCT_OK);
+    EXPECT_EQ(watcher.Seen().caption, "Scripted Dialing Location");
+    EXPECT_EQ(script->translateDialogCalls, 1);
+    EXPECT_STREQ(script->translateDialogNumber, "555");
+    FreeLibrary(tapi);
+}
+
+// Capabilities that need still more room when they are fetched the second time are taken as that
+// answer gave them: the line keeps its permanent id, so the session's line is still found.
+TEST_F(TapiClient, LineWhoseCapabilitiesGrowBetweenTwoFetchesKeepsItsId) {
+    const HMODULE tapi = LoadLibraryA("TAPI32.DLL");
+    ASSERT_NE(tapi, nullptr);
+    TapiScript* script = host.Script();
+    ASSERT_NE(script, nullptr);
+    script->devices[0].capsGrow = TRUE;
+    PutU32(4245, 0x1001);
+    ASSERT_EQ(host.Open(true), CNCT_OK);
+    char name[80] = {};
+    EXPECT_EQ(cnctQueryDeviceName(host.connection, name, sizeof name), CNCT_OK);
+    EXPECT_STREQ(name, "T4097");
+    FreeLibrary(tapi);
 }
 
 // Line devices that come while the session runs are listed for it; the service's call to start

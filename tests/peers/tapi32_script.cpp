@@ -257,7 +257,7 @@ LONG WINAPI lineGetDevCaps(HLINEAPP, DWORD device, DWORD version, DWORD, LINEDEV
                                               : static_cast<DWORD>(sizeof(LINEDEVCAPS));
     if (total < fixed) return kStructTooSmall;
     const DWORD nameLength = static_cast<DWORD>(std::strlen(d->lineName)) + 1;
-    const DWORD needed = fixed + nameLength + d->extraSize;
+    const DWORD needed = fixed + nameLength + d->extraSize + (d->capsGrow ? g_script.devCapsCalls * 16 : 0);
     std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, total - sizeof(DWORD));
     caps->dwNeededSize = needed;
     caps->dwUsedSize = fixed;

@@ -18,6 +18,8 @@ struct ScriptDevice {
     DWORD devCapFlags = 0;
     DWORD addrCapFlags = 0;
     DWORD devStatusFlags = 0;
+    // The capabilities need more room at every call, as if the device grew between two of them.
+    BOOL capsGrow = FALSE;
 };
 
 // What the remote side does with a call that lineMakeCall starts.
