@@ -52,6 +52,7 @@ bool ReadItems(Instance& self) {
     const SF_HANDLE file = self.File();
     if (file <= 0) return true;
     TapiSettings& s = self.settings;
+    bool ok = true;
     if (ReadTextItem(file, kItemNumber, TapiSettings::kNumberSize - 1, s.number)) {
         const auto first = s.number.find_first_not_of('|');
         s.number.erase(0, first == std::string::npos ? s.number.size() : first);
@@ -82,13 +83,13 @@ bool ReadItems(Instance& self) {
             }
         }
     } catch (const TapiError&) {
-        return false;
+        ok = false;
     }
+    // Corrected values are what the session holds from now on, not a change to save.
+    s.CorrectRanges();
     s.config_change = self.dev_config.empty() ? 0 : self.config_changes;
     self.saved = s;
-    // The saved copy keeps what the file holds, so a corrected value is a change to save.
-    s.CorrectRanges();
-    return true;
+    return ok;
 }
 
 uint16_t ExchangeSettings(Instance& self, uint32_t operation, bool pull) {

@@ -687,7 +687,7 @@ private:
     std::vector<void*> m_own;
 };
 
-TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsAChangeToSave) {
+TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsSaved) {
     ASSERT_EQ(sfPutItem(host.file, 784, 5, "|555"), SFC_OK);
     PutU16(785, 0);  // attempts
     PutU16(787, 4);  // retry after
@@ -704,21 +704,16 @@ TEST_F(TapiClient, ReadsItsItemsWithTheRangesCorrectedAsAChangeToSave) {
     auto query = Entry<uint16_t(LKAPI*)(void*, char*, uint32_t)>("cnctdrvQueryDestination");
     auto get = Entry<uint16_t(LKAPI*)(void*, void*)>("cnctdrvGetSettings");
     ASSERT_TRUE(check && clear && query && get);
-    // The session uses the corrected values; the file still holds the others, so they are an
-    // unsaved change until saved or cleared.
-    EXPECT_NE(check(data), 0);
+    // The corrected values are what the session holds, and they are no unsaved change.
+    EXPECT_EQ(check(data), 0);
+    EXPECT_EQ(clear(data), CNCT_OK);
     uint8_t block[368] = {};
     ASSERT_EQ(sfGetSF_HANDLE(host.file) > 0, true);
     host.session.client_session = 0;  // read the block directly, as the port server's copy does
     ASSERT_EQ(get(data, block), CNCT_OK);
+    host.session.client_session = 1;
     EXPECT_EQ(block[340], 20);  // attempts
     EXPECT_EQ(block[344], 1);   // retry after
-    EXPECT_EQ(clear(data), CNCT_OK);
-    EXPECT_EQ(check(data), 0);
-    ASSERT_EQ(get(data, block), CNCT_OK);
-    host.session.client_session = 1;
-    EXPECT_EQ(block[340], 0);
-    EXPECT_EQ(block[344], 4);
     char number[300] = {};
     query(data, number, sizeof number);
     EXPECT_STREQ(number, "555");
