@@ -212,6 +212,24 @@ TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
     EXPECT_TRUE(web.Close());
 }
 
+// A file kept for its program lies in the browser's own temporary folder: the dialog names the
+// file and no destination.
+TEST_F(DownloadDialogs, FileForItsProgramNamesNoFolder) {
+    BrowserRegistry::SetString(BrowserRegistry::AppPath() + "\\Type Mappings", "T",
+                               "9, \"\", \"application/x-t\", \".t\", 0, 0, 1");
+    HeldHttpServer server(Body(), 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.t")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND dialog = web.WaitForDialog("Retrieving to activate...", kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemName)), "X.T");
+    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemTarget)), "");
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
 struct FailureCase {
     const char* name;
     bool cutOff;
