@@ -80,6 +80,23 @@ TEST_F(Fetch, DirectRequestIsThePartsLinesPlusHost) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, InsecureReceiveWarningComesBeforeTheRequestWhichThenGoesOn) {
+    BrowserRegistry::SetInt(kSettings, "Warn Insecure Receives", 1);
+    HttpServer server([](const std::string&, int) { return Page("<p>hi</p>"); });
+    StartOn(server.Base() + "/p");
+    HWND box = m_web.WaitForDialog("", kPageTimeoutMs);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("\nThe data you are receiving is not secure.\n"),
+              std::string::npos)
+        << BrowserProcess::DialogText(box);
+    EXPECT_EQ(::GetDlgItem(box, IDCANCEL), nullptr);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     HttpServer proxy([](const std::string&, int) { return Page("via proxy"); });
     BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
