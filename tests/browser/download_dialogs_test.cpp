@@ -213,20 +213,33 @@ TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
 }
 
 // A file kept for its program lies in the browser's own temporary folder: the dialog names the
-// file and no destination.
-TEST_F(DownloadDialogs, FileForItsProgramNamesNoFolder) {
+// file and no destination, and a second file of the same name is numbered beside the first.
+TEST_F(DownloadDialogs, FileForItsProgramNamesNoFolderAndIsNumberedBesideAnOlderOne) {
     BrowserRegistry::SetString(BrowserRegistry::AppPath() + "\\Type Mappings", "T",
                                "9, \"\", \"application/x-t\", \".t\", 0, 0, 1");
-    HeldHttpServer server(Body(), 60000, false);
+    HeldHttpServer first(Body(), 60000, false), second(Body(), 60000, false);
     BrowserProcess web;
-    ASSERT_TRUE(web.Start(server.Url("/x.t")));
+    ASSERT_TRUE(web.Start(first.Url("/x.t")));
     ASSERT_TRUE(web.MainWindow());
-    HWND dialog = web.WaitForDialog("Retrieving to activate...", kTimeoutMs);
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemName)), "X.T");
-    EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemTarget)), "");
-    server.Release();
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
+    HWND edit = web.FindChild("Edit", 0, web.FindChild("ComboBox"));
+    ASSERT_TRUE(edit);
+    const struct {
+        HeldHttpServer& server;
+        const char* shownName;
+    } rounds[] = {{first, "X.T"}, {second, "X(0).T"}};
+    for (const auto& round : rounds) {
+        if (&round.server == &second) {
+            const std::string url = second.Url("/x.t");
+            web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+            ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+        }
+        HWND dialog = web.WaitForDialog("Retrieving to activate...", kTimeoutMs);
+        ASSERT_TRUE(dialog) << round.shownName;
+        EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemName)), round.shownName);
+        EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemTarget)), "");
+        round.server.Release();
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs)) << round.shownName;
+    }
     EXPECT_TRUE(web.Close());
 }
 
