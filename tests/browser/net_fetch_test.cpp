@@ -97,6 +97,18 @@ TEST_F(Fetch, InsecureReceiveWarningComesBeforeTheRequestWhichThenGoesOn) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, MissingLocalPageNamesItsFileAndIsForgotten) {
+    StartOn("file:///c|/no/such/page.htm");
+    HWND box = m_web.WaitForDialog("", kPageTimeoutMs);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("\nUnable to open file \"c:/no/such/page.htm\".\n"),
+              std::string::npos)
+        << BrowserProcess::DialogText(box);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return m_web.FindDialog() == nullptr; }, kPageTimeoutMs));
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     HttpServer proxy([](const std::string&, int) { return Page("via proxy"); });
     BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
