@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -106,6 +107,29 @@ TEST_F(Fetch, MissingLocalPageNamesItsFileAndIsForgotten) {
         << BrowserProcess::DialogText(box);
     BrowserProcess::PressButton(box, IDOK);
     EXPECT_TRUE(WaitFor([&] { return m_web.FindDialog() == nullptr; }, kPageTimeoutMs));
+    EXPECT_TRUE(m_web.Close());
+}
+
+// A file URL reads this machine's file only when it names no host or "localhost"; any other
+// host is asked over HTTP.
+TEST_F(Fetch, FileUrlWithAHostOtherThanLocalhostIsFetchedFromIt) {
+    HttpServer server([](const std::string&, int) { return Page("<title>Remote</title>"); });
+    StartOn("file://127.0.0.1:" + std::to_string(server.Port()) + "/dir/p.htm");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[0].rfind("GET /dir/p.htm HTTP/1.0\r\n", 0), 0u) << server.Requests()[0];
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("Remote") != std::string::npos; }))
+        << WindowText(m_web.MainWindow());
+    EXPECT_TRUE(m_web.Close());
+
+    lktest::TempDir temp;
+    // A text file too is read as HTML: its title names the window.
+    const std::string page = temp / "page.txt";
+    std::ofstream(page, std::ios::binary) << "<title>ReadAsHtml</title>";
+    ASSERT_TRUE(m_web.Start("file://LocalHost/" + page));
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowText(m_web.MainWindow()).find("ReadAsHtml") != std::string::npos;
+    })) << WindowText(m_web.MainWindow());
+    EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(m_web.Close());
 }
 
