@@ -148,6 +148,18 @@ TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, ProxyWithoutAServerNameIsNotUsed) {
+    HttpServer server([](const std::string&, int) { return Page("direct"); });
+    BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
+    BrowserRegistry::SetString(kSettings, "Proxy Server", "");
+    BrowserRegistry::SetInt(kSettings, "Proxy Port", static_cast<DWORD>(server.Port()));
+    StartOn(server.Base() + "/p");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[0].rfind("GET /p HTTP/1.0\r\nReferer: ", 0), 0u) << server.Requests()[0];
+    EXPECT_TRUE(WaitForStatus(m_web, " "));
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, HtmlAndPlainTextRepliesAreShownByTheirType) {
     const std::string body = "<TITLE>T</TITLE>text";
     HttpServer server([&](const std::string& request, int) {
@@ -214,6 +226,30 @@ TEST_F(Fetch, CredentialsGoToTheAskingOriginOnly) {
               std::string::npos)
         << server.Requests()[1];
     EXPECT_EQ(other.Requests()[0].find("Authorization"), std::string::npos) << other.Requests()[0];
+    EXPECT_TRUE(m_web.Close());
+}
+
+// Empty fields are sent as no credentials at all; the new start may ask again.
+TEST_F(Fetch, EmptyCredentialsSendNoAuthorizationAndTheNextStartAsksAgain) {
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 401 Unauthorized\r\nContent-Type: text/html\r\n\r\n<p>denied</p>"};
+    });
+    StartOn(server.Base() + "/secret");
+    HWND first = m_web.WaitForDialog("Authorization Required", kPageTimeoutMs);
+    ASSERT_TRUE(first);
+    BrowserProcess::PressButton(first, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 2; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[1].find("Authorization"), std::string::npos) << server.Requests()[1];
+    HWND second = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            second = m_web.FindDialog("Authorization Required");
+            return second && second != first;
+        },
+        kPageTimeoutMs));
+    BrowserProcess::PressButton(second, IDCANCEL);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_TRUE(m_web.Close());
 }
 
