@@ -376,6 +376,9 @@ TEST_F(Fetch, RefusedConnectionShowsTheWarningAndEndsInError) {
     // The warning names the error in words; the host is what Ping Site would ask.
     EXPECT_NE(BrowserProcess::DialogText(dialog).find("refused"), std::string::npos)
         << BrowserProcess::DialogText(dialog);
+    // A message of one line stands on the second of the two lines.
+    EXPECT_EQ(WindowText(::GetDlgItem(dialog, 1007)).rfind("\r\nThe ", 0), 0u)
+        << WindowText(::GetDlgItem(dialog, 1007));
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitForStatus(m_web, "Error connecting to 127.0.0.1"));
     EXPECT_TRUE(m_web.Close());
