@@ -153,8 +153,9 @@ private:
     void Restart(CUrl* url);
     void FailTransfer();
     CWebDoc* ActiveDocument() const;
-    // The dialog of a download whose destination is chosen; |caption| is a program string.
-    void OpenSaveDialog(UINT caption);
+    // The dialog of a download whose destination is chosen; |caption| is a program string and
+    // |shown| the path (or, for a file kept for its program, the bare name) that the dialog shows.
+    void OpenSaveDialog(UINT caption, const std::string& shown);
     // Moves the dialog to the received count, in its unit.
     void ShowSaveProgress();
 

@@ -56,8 +56,8 @@ void CHttpTransfer::ShowSaveProgress() {
     m_pSaveDialog->SetPositionSoon(position);
 }
 
-void CHttpTransfer::OpenSaveDialog(UINT caption) {
-    m_pSaveDialog.reset(new CSaveProgressDialog(this, TransferText(caption), m_strFilePath));
+void CHttpTransfer::OpenSaveDialog(UINT caption, const std::string& shown) {
+    m_pSaveDialog.reset(new CSaveProgressDialog(this, TransferText(caption), shown));
     m_bKiloUnit = m_nContentLength > kLargestByteCount;
     if (m_bKiloUnit) {
         m_pSaveDialog->SetUnitText(TransferText(kStrKiloBytes));

@@ -102,7 +102,7 @@ void CHttpTransfer::CreateViewer() {
             m_strFilePath = chosen;
             m_bHasSaveDialog = true;
             m_channel.Open(m_strFilePath);
-            OpenSaveDialog(kStrSaving);
+            OpenSaveDialog(kStrSaving, m_strFilePath);
             if (m_bEndOfData) {
                 if (m_buffer.Size() > static_cast<std::size_t>(m_nBodyOffset))
                     m_channel.Feed(m_buffer.Data() + m_nBodyOffset, m_buffer.Size() - m_nBodyOffset);
@@ -118,7 +118,8 @@ void CHttpTransfer::CreateViewer() {
             const std::string name = MakeValidFileName(DownloadFileName(Text(m_pUrl->GetText())));
             m_strFilePath = UniqueTempPath(name);
             m_bHasSaveDialog = true;
-            OpenSaveDialog(kStrRetrieving);
+            // The temporary folder is ours, not a place the user chose: the dialog names the file.
+            OpenSaveDialog(kStrRetrieving, m_strFilePath.substr(m_strFilePath.find_last_of("\\/") + 1));
             return;
         }
     }

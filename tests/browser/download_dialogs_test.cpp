@@ -110,26 +110,33 @@ public:
     }
 
 private:
+    // Each connection is served by a thread of its own, so that a second request of the same
+    // file is answered while the first is still held.
     void Serve() {
+        std::vector<std::thread> clients;
         for (;;) {
             SOCKET client = ::accept(m_listener, nullptr, nullptr);
-            if (client == INVALID_SOCKET) return;
-            std::string request;
-            char block[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const int got = ::recv(client, block, sizeof block, 0);
-                if (got <= 0) break;
-                request.append(block, static_cast<std::size_t>(got));
-            }
-            SendAll(client, HeadFor(m_body.size()) + m_body.substr(0, m_split));
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_released; });
-            }
-            if (!m_cutOff) SendAll(client, m_body.substr(m_split));
-            ::shutdown(client, SD_SEND);
-            ::closesocket(client);
+            if (client == INVALID_SOCKET) break;
+            clients.emplace_back([this, client] { ServeClient(client); });
         }
+        for (std::thread& client : clients) client.join();
+    }
+    void ServeClient(SOCKET client) {
+        std::string request;
+        char block[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const int got = ::recv(client, block, sizeof block, 0);
+            if (got <= 0) break;
+            request.append(block, static_cast<std::size_t>(got));
+        }
+        SendAll(client, HeadFor(m_body.size()) + m_body.substr(0, m_split));
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_released; });
+        }
+        if (!m_cutOff) SendAll(client, m_body.substr(m_split));
+        ::shutdown(client, SD_SEND);
+        ::closesocket(client);
     }
     static void SendAll(SOCKET client, const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
@@ -212,6 +219,85 @@ TEST_F(DownloadDialogs, ProgressDialogCountsInKilobytesUntilTheFileIsWhole) {
     EXPECT_TRUE(web.Close());
 }
 
+// The open progress dialogs by the file each one names.
+std::map<std::string, HWND> SavingDialogs(const BrowserProcess& web) {
+    std::map<std::string, HWND> dialogs;
+    for (HWND window : web.TopWindows()) {
+        if (lktest::ClassName(window) == "#32770" && lktest::WindowText(window) == kSavingCaption)
+            dialogs[lktest::WindowText(::GetDlgItem(window, kItemName))] = window;
+    }
+    return dialogs;
+}
+
+// The same file asked for again while it is still arriving: the question comes first, and No
+// leaves the one download that runs.
+TEST_F(DownloadDialogs, SecondRequestOfAFileBeingDownloadedAsksAndNoDropsIt) {
+    const std::string body = Body();
+    HeldHttpServer server(body, 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(server.Url("/x.zip")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND dialog = web.WaitForDialog(kSavingCaption, kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    HWND edit = web.FindChild("Edit", 0, web.FindChild("ComboBox"));
+    ASSERT_TRUE(edit);
+    const std::string url = server.Url("/x.zip");
+    web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (HWND window : web.TopWindows()) {
+                if (lktest::ClassName(window) == "#32770" &&
+                    BrowserProcess::DialogText(window).find(
+                        "\nThis item is already being downloaded.  Do you want to download it again?\n") !=
+                        std::string::npos)
+                    question = window;
+            }
+            return question != nullptr;
+        },
+        kTimeoutMs));
+    EXPECT_TRUE(::GetDlgItem(question, IDYES) && ::GetDlgItem(question, IDNO));
+    BrowserProcess::PressButton(question, IDNO);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(question); }, kTimeoutMs));
+    EXPECT_EQ(SavingDialogs(web).size(), 1u);
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("x.zip")) == body; }, kTimeoutMs));
+    EXPECT_TRUE(WaitFor([&] { return SavingDialogs(web).empty(); }, kTimeoutMs));
+    EXPECT_TRUE(web.Close());
+}
+
+// A file kept for its program lies in the browser's own temporary folder: the dialog names the
+// file and no destination, and a second file of the same name is numbered beside the first.
+TEST_F(DownloadDialogs, FileForItsProgramNamesNoFolderAndIsNumberedBesideAnOlderOne) {
+    BrowserRegistry::SetString(BrowserRegistry::AppPath() + "\\Type Mappings", "T",
+                               "9, \"\", \"application/x-t\", \".t\", 0, 0, 1");
+    HeldHttpServer first(Body(), 60000, false), second(Body(), 60000, false);
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(first.Url("/x.t")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND edit = web.FindChild("Edit", 0, web.FindChild("ComboBox"));
+    ASSERT_TRUE(edit);
+    const struct {
+        HeldHttpServer& server;
+        const char* shownName;
+    } rounds[] = {{first, "X.T"}, {second, "X(0).T"}};
+    for (const auto& round : rounds) {
+        if (&round.server == &second) {
+            const std::string url = second.Url("/x.t");
+            web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()), edit);
+            ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+        }
+        HWND dialog = web.WaitForDialog("Retrieving to activate...", kTimeoutMs);
+        ASSERT_TRUE(dialog) << round.shownName;
+        EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemName)), round.shownName);
+        EXPECT_EQ(lktest::WindowText(::GetDlgItem(dialog, kItemTarget)), "");
+        round.server.Release();
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs)) << round.shownName;
+    }
+    EXPECT_TRUE(web.Close());
+}
+
 struct FailureCase {
     const char* name;
     bool cutOff;
@@ -290,16 +376,6 @@ TEST_F(DownloadDialogs, AFolderThatCannotBeWrittenEndsTheDownloadWithNothingLeft
     EXPECT_TRUE(!list || ListView_GetItemCount(list) == 0);
     EXPECT_FALSE(Launched());
     EXPECT_TRUE(web.Close());
-}
-
-// The open progress dialogs by the file each one names.
-std::map<std::string, HWND> SavingDialogs(const BrowserProcess& web) {
-    std::map<std::string, HWND> dialogs;
-    for (HWND window : web.TopWindows()) {
-        if (lktest::ClassName(window) == "#32770" && lktest::WindowText(window) == kSavingCaption)
-            dialogs[lktest::WindowText(::GetDlgItem(window, kItemName))] = window;
-    }
-    return dialogs;
 }
 
 // Three downloads of different sizes run side by side while the user goes on to other pages:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -80,6 +81,58 @@ TEST_F(Fetch, DirectRequestIsThePartsLinesPlusHost) {
     EXPECT_TRUE(m_web.Close());
 }
 
+TEST_F(Fetch, InsecureReceiveWarningComesBeforeTheRequestWhichThenGoesOn) {
+    BrowserRegistry::SetInt(kSettings, "Warn Insecure Receives", 1);
+    HttpServer server([](const std::string&, int) { return Page("<p>hi</p>"); });
+    StartOn(server.Base() + "/p");
+    HWND box = m_web.WaitForDialog("", kPageTimeoutMs);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("\nThe data you are receiving is not secure.\n"),
+              std::string::npos)
+        << BrowserProcess::DialogText(box);
+    EXPECT_EQ(::GetDlgItem(box, IDCANCEL), nullptr);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_TRUE(m_web.Close());
+}
+
+TEST_F(Fetch, MissingLocalPageNamesItsFileAndIsForgotten) {
+    StartOn("file:///c|/no/such/page.htm");
+    HWND box = m_web.WaitForDialog("", kPageTimeoutMs);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BrowserProcess::DialogText(box).find("\nUnable to open file \"c:/no/such/page.htm\".\n"),
+              std::string::npos)
+        << BrowserProcess::DialogText(box);
+    BrowserProcess::PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return m_web.FindDialog() == nullptr; }, kPageTimeoutMs));
+    EXPECT_TRUE(m_web.Close());
+}
+
+// A file URL reads this machine's file only when it names no host or "localhost"; any other
+// host is asked over HTTP.
+TEST_F(Fetch, FileUrlWithAHostOtherThanLocalhostIsFetchedFromIt) {
+    HttpServer server([](const std::string&, int) { return Page("<title>Remote</title>"); });
+    StartOn("file://127.0.0.1:" + std::to_string(server.Port()) + "/dir/p.htm");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[0].rfind("GET /dir/p.htm HTTP/1.0\r\n", 0), 0u) << server.Requests()[0];
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_web.MainWindow()).find("Remote") != std::string::npos; }))
+        << WindowText(m_web.MainWindow());
+    EXPECT_TRUE(m_web.Close());
+
+    lktest::TempDir temp;
+    // A text file too is read as HTML: its title names the window.
+    const std::string page = temp / "page.txt";
+    std::ofstream(page, std::ios::binary) << "<title>ReadAsHtml</title>";
+    ASSERT_TRUE(m_web.Start("file://LocalHost/" + page));
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowText(m_web.MainWindow()).find("ReadAsHtml") != std::string::npos;
+    })) << WindowText(m_web.MainWindow());
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(m_web.Close());
+}
+
 TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     HttpServer proxy([](const std::string&, int) { return Page("via proxy"); });
     BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
@@ -91,6 +144,18 @@ TEST_F(Fetch, ProxyGetsTheFullUrlAndNoReferer) {
     EXPECT_EQ(request.rfind("GET http://far.example/p?q HTTP/1.0\r\n", 0), 0u) << request;
     EXPECT_EQ(request.find("Referer:"), std::string::npos) << request;
     EXPECT_NE(request.find("\r\nHost: far.example\r\n\r\n"), std::string::npos) << request;
+    EXPECT_TRUE(WaitForStatus(m_web, " "));
+    EXPECT_TRUE(m_web.Close());
+}
+
+TEST_F(Fetch, ProxyWithoutAServerNameIsNotUsed) {
+    HttpServer server([](const std::string&, int) { return Page("direct"); });
+    BrowserRegistry::SetInt(kSettings, "Proxy Enabled", 1);
+    BrowserRegistry::SetString(kSettings, "Proxy Server", "");
+    BrowserRegistry::SetInt(kSettings, "Proxy Port", static_cast<DWORD>(server.Port()));
+    StartOn(server.Base() + "/p");
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[0].rfind("GET /p HTTP/1.0\r\nReferer: ", 0), 0u) << server.Requests()[0];
     EXPECT_TRUE(WaitForStatus(m_web, " "));
     EXPECT_TRUE(m_web.Close());
 }
@@ -161,6 +226,30 @@ TEST_F(Fetch, CredentialsGoToTheAskingOriginOnly) {
               std::string::npos)
         << server.Requests()[1];
     EXPECT_EQ(other.Requests()[0].find("Authorization"), std::string::npos) << other.Requests()[0];
+    EXPECT_TRUE(m_web.Close());
+}
+
+// Empty fields are sent as no credentials at all; the new start may ask again.
+TEST_F(Fetch, EmptyCredentialsSendNoAuthorizationAndTheNextStartAsksAgain) {
+    HttpServer server([](const std::string&, int) {
+        return Reply{"HTTP/1.0 401 Unauthorized\r\nContent-Type: text/html\r\n\r\n<p>denied</p>"};
+    });
+    StartOn(server.Base() + "/secret");
+    HWND first = m_web.WaitForDialog("Authorization Required", kPageTimeoutMs);
+    ASSERT_TRUE(first);
+    BrowserProcess::PressButton(first, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 2; }, kPageTimeoutMs));
+    EXPECT_EQ(server.Requests()[1].find("Authorization"), std::string::npos) << server.Requests()[1];
+    HWND second = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            second = m_web.FindDialog("Authorization Required");
+            return second && second != first;
+        },
+        kPageTimeoutMs));
+    BrowserProcess::PressButton(second, IDCANCEL);
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_TRUE(m_web.Close());
 }
 
@@ -287,6 +376,9 @@ TEST_F(Fetch, RefusedConnectionShowsTheWarningAndEndsInError) {
     // The warning names the error in words; the host is what Ping Site would ask.
     EXPECT_NE(BrowserProcess::DialogText(dialog).find("refused"), std::string::npos)
         << BrowserProcess::DialogText(dialog);
+    // A message of one line stands on the second of the two lines.
+    EXPECT_EQ(WindowText(::GetDlgItem(dialog, 1007)).rfind("\r\nThe ", 0), 0u)
+        << WindowText(::GetDlgItem(dialog, 1007));
     BrowserProcess::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitForStatus(m_web, "Error connecting to 127.0.0.1"));
     EXPECT_TRUE(m_web.Close());
