@@ -285,25 +285,12 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-using Window = lk::drivers::ConnectWindowKind<Instance, ConnectWindowMessage>;
+constexpr WNDPROC kProcedure = lk::drivers::GuardedProcedure<ConnectWindowMessage>;
 
 }  // namespace
 
-bool RegisterConnectWindow(HINSTANCE module) {
-    return Window::Register(module, kWindowClass);
-}
-
-void UnregisterConnectWindow(HINSTANCE module) {
-    UnregisterClassA(kWindowClass, module);
-}
-
-bool CreateConnectWindow(Instance& self) {
-    return Window::Create(g_module, IDD_CONNECT, kWmBind, self);
-}
-
-void DestroyConnectWindow(Instance& self) {
-    Window::Destroy(self);
-}
+const lk::drivers::ConnectWindow<Instance> kConnectWindow{kProcedure, kWindowClass, &g_module, IDD_CONNECT,
+                                                          kWmBind};
 
 uint16_t ProcessWindowMessage(Instance* self, uint32_t token) {
     lk::SharedBlock block = lk::SharedBlock::Adopt(token);
