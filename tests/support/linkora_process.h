@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -17,6 +18,16 @@
 namespace lktest {
 
 constexpr auto kTerminalLimit = std::chrono::seconds(30);
+
+// Polls done every 50 ms until it holds (true) or the seconds have passed (false).
+inline bool WaitUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        Sleep(50);
+    }
+    return true;
+}
 
 inline std::string LowerText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
