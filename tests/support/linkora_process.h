@@ -34,6 +34,18 @@ inline std::string LowerText(std::string text) {
     return text;
 }
 
+// Closes a window of the terminal program and gives its process five seconds to end, then ends it.
+inline void CloseProgramWindow(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
 // A copy of the terminal program and its libraries in a folder of the test's own.
 class Installation {
 public:
