@@ -95,6 +95,19 @@ inline void DialNowClicked(HWND window, const ConnectButtonMessages& messages, C
     cnctDialNow(connection);
 }
 
+// The Cancel and Dial Now clicks on the window of a telephone driver's instance (null when the
+// window shows none): a Cancel also marks the instance cancelled.
+template <class Instance>
+void InstanceCancelClicked(HWND window, const ConnectButtonMessages& messages, Instance* instance) {
+    if (!instance) return;
+    instance->cancelled = true;
+    CancelClicked(window, messages, instance->Connection());
+}
+template <class Instance>
+void InstanceDialNowClicked(HWND window, const ConnectButtonMessages& messages, Instance* instance) {
+    DialNowClicked(window, messages, instance ? instance->Connection() : nullptr);
+}
+
 // Posts a button's click to the window.
 void PostClick(HWND window, int id);
 
