@@ -142,8 +142,8 @@ LRESULT CALLBACK GuardedProcedure(HWND window, UINT message, WPARAM wparam, LPAR
     return GuardedWindowMessage([&] { return Message(window, message, wparam, lparam); });
 }
 
-// A driver's connect window as DllMain and the instances use it: the class of the procedure, and
-// making and closing the window of an instance from the module's dialog template.
+// A driver's connect window as DllMain and the instances use it: registering its window class,
+// and making and closing the window of an instance from the module's dialog template.
 template <class Instance>
 struct ConnectWindow {
     using Record = ConnectWindowRecord<Instance>;
