@@ -26,22 +26,7 @@ using BrowseForFolder = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOA);
 using PathFromIdList = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPSTR);
 using SpecialFolderLocation = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
 
-class Library {
-public:
-    explicit Library(const char* name) : m_module(LoadLibraryA(name)) {}
-    ~Library() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    template <typename Function>
-    Function Entry(const char* name) const {
-        return m_module ? reinterpret_cast<Function>(GetProcAddress(m_module, name)) : nullptr;
-    }
-
-private:
-    HMODULE m_module;
-};
+using lkmutili::Library;
 
 // The template's own OK button stays hidden; the visible one accepts the folder shown, with the
 // placeholder file name that the dialog needs before it will close.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lkmutili_telephony.h"
+#include "module.h"
 
 namespace {
 
@@ -132,19 +133,7 @@ constexpr VoiceRule kVoiceRules[] = {
 
 using QueryComFn = BOOL(WINAPI*)(const char* port, _cominfo* info);
 
-class Library {
-public:
-    explicit Library(const char* name) : m_module(LoadLibraryA(name)) {}
-    ~Library() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    FARPROC Entry(const char* name) const { return m_module ? GetProcAddress(m_module, name) : nullptr; }
-
-private:
-    HMODULE m_module;
-};
+using lkmutili::Library;
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 //   - A message for a window that may live in the other process goes through WindowOfThisProcess:
 //     posted here, else SendToClient hands a copy of the record to the client's connection
 //     manager (notification 30024), which gives it to the driver's cnctdrvProcessCnctDlgMsg.
-//   - The procedure itself runs its body inside GuardedWindowMessage; ConnectWindowKind gives a
-//     driver its guarded procedure, class registration, making and closing in one place.
+//   - The procedure itself runs its body inside GuardedWindowMessage (GuardedProcedure); a
+//     driver's ConnectWindow holds its class registration, making and closing in one place.
 #pragma once
 
 #include <windows.h>
@@ -95,6 +95,19 @@ inline void DialNowClicked(HWND window, const ConnectButtonMessages& messages, C
     cnctDialNow(connection);
 }
 
+// The Cancel and Dial Now clicks on the window of a telephone driver's instance (null when the
+// window shows none): a Cancel also marks the instance cancelled.
+template <class Instance>
+void InstanceCancelClicked(HWND window, const ConnectButtonMessages& messages, Instance* instance) {
+    if (!instance) return;
+    instance->cancelled = true;
+    CancelClicked(window, messages, instance->Connection());
+}
+template <class Instance>
+void InstanceDialNowClicked(HWND window, const ConnectButtonMessages& messages, Instance* instance) {
+    DialNowClicked(window, messages, instance ? instance->Connection() : nullptr);
+}
+
 // Posts a button's click to the window.
 void PostClick(HWND window, int id);
 
@@ -123,28 +136,36 @@ struct ConnectWindowRecord : ConnectWindowLook {
     WNDPROC button_previous = nullptr;
 };
 
-// What a driver's connect window does beside its messages, which Message answers: the guarded
-// procedure, the class, and making and closing the window of an instance.
-template <class Instance, LRESULT (*Message)(HWND, UINT, WPARAM, LPARAM)>
-struct ConnectWindowKind {
+// A window procedure whose body, Message, runs inside GuardedWindowMessage.
+template <LRESULT (*Message)(HWND, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK GuardedProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return GuardedWindowMessage([&] { return Message(window, message, wparam, lparam); });
+}
+
+// A driver's connect window as DllMain and the instances use it: registering its window class,
+// and making and closing the window of an instance from the module's dialog template.
+template <class Instance>
+struct ConnectWindow {
     using Record = ConnectWindowRecord<Instance>;
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        return GuardedWindowMessage([&] { return Message(window, message, wparam, lparam); });
-    }
-    static bool Register(HINSTANCE module, const char* name) {
-        return RegisterConnectWindowClass(module, name, Procedure);
-    }
-    // Makes the window of a client instance from the module's dialog template and binds the
-    // instance to it with bind_message (lparam: the instance); false when it cannot be made.
-    static bool Create(HINSTANCE module, int dialog, UINT bind_message, Instance& self) {
+    WNDPROC procedure;
+    const char* name;         // the window class
+    const HINSTANCE* module;  // the driver's module, known once it is loaded
+    int dialog;               // the dialog template
+    UINT bind_message;        // binds the instance to a new window (lparam: the instance)
+
+    bool Register(HINSTANCE instance) const { return RegisterConnectWindowClass(instance, name, procedure); }
+    void Unregister(HINSTANCE instance) const { UnregisterClassA(name, instance); }
+    // Makes the window of a client instance and binds the instance to it; false when it cannot be
+    // made.
+    bool Create(Instance& self) const {
         self.window =
-            CreateDialogParamA(module, MAKEINTRESOURCEA(dialog), self.session->owner_window, nullptr, 0);
+            CreateDialogParamA(*module, MAKEINTRESOURCEA(dialog), self.session->owner_window, nullptr, 0);
         if (self.window) SendMessageA(self.window, bind_message, 0, reinterpret_cast<LPARAM>(&self));
         return self.window != nullptr;
     }
     // Closes the instance's window, whose record no longer reaches the instance first.
-    static void Destroy(Instance& self) {
+    void Destroy(Instance& self) const {
         const HWND window = self.window;
         if (!window || !IsWindow(window)) return;
         if (Record* record = RecordOf<Record>(window)) record->instance = nullptr;

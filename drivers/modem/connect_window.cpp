@@ -109,16 +109,6 @@ void CenterOnFrame(HWND window, Instance* instance) {
                  SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void OnCancel(HWND window, Instance* instance) {
-    if (!instance) return;
-    instance->cancelled = true;
-    lk::drivers::CancelClicked(window, kButtonMessages, instance->Connection());
-}
-
-void OnDialNow(HWND window, Instance* instance) {
-    lk::drivers::DialNowClicked(window, kButtonMessages, instance ? instance->Connection() : nullptr);
-}
-
 void OnShowCommands(HWND window, Instance* instance) {
     if (!instance) return;
     const bool shown = IsDlgButtonChecked(window, IDC_SHOW_COMMANDS) == BST_CHECKED;
@@ -199,8 +189,10 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
         case WM_COMMAND:
             if (HIWORD(wparam) != BN_CLICKED) return 0;
             switch (LOWORD(wparam)) {
-                case IDCANCEL: OnCancel(window, instance); break;
-                case IDC_DIAL_NOW: OnDialNow(window, instance); break;
+                case IDCANCEL: lk::drivers::InstanceCancelClicked(window, kButtonMessages, instance); break;
+                case IDC_DIAL_NOW:
+                    lk::drivers::InstanceDialNowClicked(window, kButtonMessages, instance);
+                    break;
                 case IDC_SHOW_COMMANDS: OnShowCommands(window, instance); break;
             }
             return 0;
@@ -285,25 +277,12 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-using Window = lk::drivers::ConnectWindowKind<Instance, ConnectWindowMessage>;
+constexpr WNDPROC kProcedure = lk::drivers::GuardedProcedure<ConnectWindowMessage>;
 
 }  // namespace
 
-bool RegisterConnectWindow(HINSTANCE module) {
-    return Window::Register(module, kWindowClass);
-}
-
-void UnregisterConnectWindow(HINSTANCE module) {
-    UnregisterClassA(kWindowClass, module);
-}
-
-bool CreateConnectWindow(Instance& self) {
-    return Window::Create(g_module, IDD_CONNECT, kWmBind, self);
-}
-
-void DestroyConnectWindow(Instance& self) {
-    Window::Destroy(self);
-}
+const lk::drivers::ConnectWindow<Instance> kConnectWindow{kProcedure, kWindowClass, &g_module, IDD_CONNECT,
+                                                          kWmBind};
 
 uint16_t ProcessWindowMessage(Instance* self, uint32_t token) {
     lk::SharedBlock block = lk::SharedBlock::Adopt(token);

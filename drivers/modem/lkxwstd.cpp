@@ -46,10 +46,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         if (!StartModuleLists()) return FALSE;
         CacheDLLInit();
         CacheDLL(instance);
-        RegisterConnectWindow(instance);
+        kConnectWindow.Register(instance);
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         CacheDLLDetachNotify(instance);
-        UnregisterConnectWindow(instance);
+        kConnectWindow.Unregister(instance);
         EndModuleLists();
     }
     return TRUE;
@@ -60,7 +60,7 @@ uint16_t LKAPI cnctdrvInitialize(void** data, CNCT_HANDLE handle) {
         self.dialogs.connection = self.connection;
         self.modems = BuildModemList();
         ReadItems(self);
-        if (self.Client() && !CreateConnectWindow(self)) return CNCT_ERR_NO_INIT;
+        if (self.Client() && !kConnectWindow.Create(self)) return CNCT_ERR_NO_INIT;
         return CNCT_OK;
     });
 }
@@ -70,7 +70,7 @@ uint16_t LKAPI cnctdrvDestroy(void** data) {
         self.dial.AbandonProbe();
         self.StopTimers();
         self.StopInput();
-        DestroyConnectWindow(self);
+        kConnectWindow.Destroy(self);
         lk::drivers::KillCallbackDialog(&self.dialogs);
     });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_strings.h"
+#include "connect_window_base.h"
 #include "dial_machine.h"
 #include "driver_entry.h"
 #include "hang_up_machine.h"
@@ -298,12 +299,9 @@ uint16_t WriteItems(Instance& self);
 uint16_t ExchangeSettings(Instance& self, uint32_t operation, bool pull);
 
 // The connect window (connect_window.cpp).
-bool RegisterConnectWindow(HINSTANCE module);
-void UnregisterConnectWindow(HINSTANCE module);
-// Makes the client's connect window for the instance; false when it cannot be made.
-bool CreateConnectWindow(Instance& self);
-// Destroys the instance's connect window, which no longer reaches the instance.
-void DestroyConnectWindow(Instance& self);
+// DllMain registers its class; a client instance makes its window with Create and closes it with
+// Destroy.
+extern const lk::drivers::ConnectWindow<Instance> kConnectWindow;
 // Gives a message that came from the other process to the instance's window.
 uint16_t ProcessWindowMessage(Instance* self, uint32_t token);
 

@@ -78,16 +78,6 @@ void CenterOnHost(HWND window, Instance* instance) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void OnCancel(HWND window, Instance* instance) {
-    if (!instance) return;
-    instance->cancelled = true;
-    lk::drivers::CancelClicked(window, kButtonMessages, instance->Connection());
-}
-
-void OnDialNow(HWND window, Instance* instance) {
-    lk::drivers::DialNowClicked(window, kButtonMessages, instance ? instance->Connection() : nullptr);
-}
-
 using lk::drivers::PostClick;
 
 LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -219,14 +209,18 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
         case WM_COMMAND:
             if (HIWORD(wparam) != 0) break;
             switch (LOWORD(wparam)) {
-                case IDCANCEL: OnCancel(window, instance); return 0;
+                case IDCANCEL:
+                    lk::drivers::InstanceCancelClicked(window, kButtonMessages, instance);
+                    return 0;
                 case IDC_CONTINUE:
                     EnableWindow(GetDlgItem(window, IDC_CONTINUE), FALSE);
                     SetDlgItemTextA(window, IDC_PROMPT, "");
                     FocusTo(window, IDCANCEL);
                     if (instance) cnctDoContinue(instance->Connection());
                     return 0;
-                case IDC_DIAL_NOW: OnDialNow(window, instance); return 0;
+                case IDC_DIAL_NOW:
+                    lk::drivers::InstanceDialNowClicked(window, kButtonMessages, instance);
+                    return 0;
                 default: break;
             }
             break;
@@ -253,24 +247,11 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-using Window = lk::drivers::ConnectWindowKind<Instance, ConnectWindowMessage>;
+constexpr WNDPROC kProcedure = lk::drivers::GuardedProcedure<ConnectWindowMessage>;
 
 }  // namespace
 
-bool RegisterConnectWindow(HINSTANCE module) {
-    return Window::Register(module, kWindowClass);
-}
-
-void UnregisterConnectWindow(HINSTANCE module) {
-    UnregisterClassA(kWindowClass, module);
-}
-
-bool CreateConnectWindow(Instance& self) {
-    return Window::Create(g_module, IDD_CONNECT, kWmBind, self);
-}
-
-void DestroyConnectWindow(Instance& self) {
-    Window::Destroy(self);
-}
+const lk::drivers::ConnectWindow<Instance> kConnectWindow{kProcedure, kWindowClass, &g_module, IDD_CONNECT,
+                                                          kWmBind};
 
 }  // namespace lk::tapi_driver

@@ -48,11 +48,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         DisableThreadLibraryCalls(instance);
         CacheDLLInit();
         CacheDLL(instance);
-        RegisterConnectWindow(instance);
+        kConnectWindow.Register(instance);
         StartTapi(instance);
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
         StopTapi();
-        UnregisterConnectWindow(instance);
+        kConnectWindow.Unregister(instance);
         CacheDLLDetachNotify(instance);
     }
     return TRUE;
@@ -78,7 +78,7 @@ uint16_t LKAPI cnctdrvInitialize(void** data, CNCT_HANDLE handle) {
         }
         ReadItems(*self);
         if (self->Client()) {
-            if (!CreateConnectWindow(*self)) {
+            if (!kConnectWindow.Create(*self)) {
                 DetachFromTapi(*self);
                 delete self;
                 return CNCT_ERR_NO_INIT;
@@ -101,7 +101,7 @@ uint16_t LKAPI cnctdrvDestroy(void** data) {
     Instance* self = Self(*data);
     // The call and the line go first, so that no message reaches the instance once it is gone.
     const uint16_t result = DetachFromTapi(*self);
-    DestroyConnectWindow(*self);
+    kConnectWindow.Destroy(*self);
     lk::drivers::KillCallbackDialog(&self->dialogs);
     if (g_last_created == self) g_last_created = nullptr;
     delete self;

@@ -415,11 +415,8 @@ uint16_t AttachToTapi(Instance& self);
 uint16_t DetachFromTapi(Instance& self);
 
 // The connect window (connect_window.cpp).
-bool RegisterConnectWindow(HINSTANCE module);
-void UnregisterConnectWindow(HINSTANCE module);
-// Makes the client's connect window for the instance; false when it cannot be made.
-bool CreateConnectWindow(Instance& self);
-// Destroys the instance's connect window, which no longer reaches the instance.
-void DestroyConnectWindow(Instance& self);
+// DllMain registers its class; a client instance makes its window with Create and closes it with
+// Destroy.
+extern const lk::drivers::ConnectWindow<Instance> kConnectWindow;
 
 }  // namespace lk::tapi_driver

@@ -2,17 +2,11 @@
 
 #include <ole2.h>
 
+#include "framework/text.h"
+
 namespace {
 const wchar_t kContentsStream[] = L"Contents";
 bool g_bOleStarted = false;
-
-std::wstring Wide(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 }  // namespace
 
 void CreateDeferredWindow();
@@ -54,7 +48,7 @@ void COleServerDoc::OnShowDocument(bool show) {
 }
 
 bool COleServerDoc::ReadFileBytes(const char* path, std::vector<std::uint8_t>& bytes) {
-    const std::wstring name = Wide(path);
+    const std::wstring name = WideText(path);
     // Documents are compound files with one "Contents" stream; a plain file is read whole.
     if (::StgIsStorageFile(name.c_str()) != S_OK) return CDocument::ReadFileBytes(path, bytes);
     IStorage* storage = nullptr;
@@ -81,7 +75,7 @@ bool COleServerDoc::ReadFileBytes(const char* path, std::vector<std::uint8_t>& b
 }
 
 bool COleServerDoc::WriteFileBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
-    const std::wstring name = Wide(path);
+    const std::wstring name = WideText(path);
     IStorage* storage = nullptr;
     if (FAILED(::StgCreateDocfile(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
                                   &storage))) {

@@ -13,14 +13,6 @@
 
 namespace {
 
-std::wstring Wide(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
 const wchar_t kContentsStream[] = L"Contents";
 constexpr CLIPFORMAT kPictureFormats[] = {CF_METAFILEPICT};
 
@@ -366,7 +358,7 @@ public:
     STDMETHODIMP SaveCompleted(LPCOLESTR) override { return S_OK; }
     STDMETHODIMP GetCurFile(LPOLESTR* path) override {
         if (!path) return E_POINTER;
-        const std::wstring name = m_pDoc ? Wide(m_pDoc->GetPathName().c_str()) : std::wstring();
+        const std::wstring name = m_pDoc ? WideText(m_pDoc->GetPathName().c_str()) : std::wstring();
         *path = static_cast<LPOLESTR>(::CoTaskMemAlloc((name.size() + 1) * sizeof(wchar_t)));
         if (!*path) return E_OUTOFMEMORY;
         std::memcpy(*path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));

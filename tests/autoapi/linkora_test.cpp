@@ -6,22 +6,14 @@
 
 #include <string>
 
+#include "linkora_process.h"
 #include "lk_auto.h"
 
 namespace {
 
 // Ends the terminal program that the library started, by its window's process.
 void CloseTerminal() {
-    const HWND window = FindWindowA("LinkoraTerminalClass", nullptr);
-    if (!window) return;
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process) {
-        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
+    if (const HWND window = FindWindowA("LinkoraTerminalClass", nullptr)) lktest::CloseProgramWindow(window);
 }
 
 TEST(Linkora, IsStartedWhenNoServerAnswersAndTellsTheTruth) {

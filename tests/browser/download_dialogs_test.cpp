@@ -18,6 +18,7 @@
 #include "browser_process.h"
 #include "download_folder.h"
 #include "loopback_http_server.h"
+#include "loopback_listener.h"
 #include "temp_dir.h"
 #include "window_shot.h"
 
@@ -76,27 +77,15 @@ class HeldHttpServer {
 public:
     HeldHttpServer(std::string body, std::size_t split, bool cutOff)
         : m_body(std::move(body)), m_split(split), m_cutOff(cutOff) {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int size = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, SOMAXCONN);
         m_thread = std::thread([this] { Serve(); });
     }
     ~HeldHttpServer() {
         Release();
-        ::closesocket(m_listener);
+        m_listener.Close();
         m_thread.join();
-        ::WSACleanup();
     }
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
     }
     // The reply's header section for a body of |size| bytes.
     static std::string HeadFor(std::size_t size) {
@@ -115,7 +104,7 @@ private:
     void Serve() {
         std::vector<std::thread> clients;
         for (;;) {
-            SOCKET client = ::accept(m_listener, nullptr, nullptr);
+            SOCKET client = ::accept(m_listener.Socket(), nullptr, nullptr);
             if (client == INVALID_SOCKET) break;
             clients.emplace_back([this, client] { ServeClient(client); });
         }
@@ -149,8 +138,7 @@ private:
     std::string m_body;
     std::size_t m_split;
     bool m_cutOff;
-    SOCKET m_listener = INVALID_SOCKET;
-    int m_port = 0;
+    lktest::LoopbackListener m_listener{SOMAXCONN};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -38,6 +38,15 @@ std::string ArchiveBytes() {
 
 class DownloadSave : public lktest::DownloadFolderTest {
 protected:
+    // The archive, fetched from path on the server, arrives whole as file in the download folder.
+    void ExpectSavedAs(const std::string& path, const std::string& file) {
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start(m_server.Url(path)));
+        ASSERT_TRUE(web.MainWindow());
+        EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder(file)) == ArchiveBytes(); }, kTimeoutMs));
+        EXPECT_TRUE(web.Close());
+    }
+
     LoopbackHttpServer m_server{[](const std::string&) {
         return LoopbackHttpServer::Reply("200 OK", "Content-Type: application/octet-stream\r\n",
                                          ArchiveBytes());
@@ -56,19 +65,11 @@ TEST_F(DownloadSave, SilentSaveArrivesWholeInTheDownloadFolder) {
 }
 
 TEST_F(DownloadSave, TrailingDotsOfAServerNameAreDropped) {
-    BrowserProcess web;
-    ASSERT_TRUE(web.Start(m_server.Url("/x.exe.")));
-    ASSERT_TRUE(web.MainWindow());
-    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("x.exe")) == ArchiveBytes(); }, kTimeoutMs));
-    EXPECT_TRUE(web.Close());
+    ExpectSavedAs("/x.exe.", "x.exe");
 }
 
 TEST_F(DownloadSave, DeviceNameIsSavedAsAnOrdinaryFile) {
-    BrowserProcess web;
-    ASSERT_TRUE(web.Start(m_server.Url("/nul.zip")));
-    ASSERT_TRUE(web.MainWindow());
-    EXPECT_TRUE(WaitFor([&] { return ReadFileText(InFolder("_nul.zip")) == ArchiveBytes(); }, kTimeoutMs));
-    EXPECT_TRUE(web.Close());
+    ExpectSavedAs("/nul.zip", "_nul.zip");
 }
 
 // The question is up while the rest of the reply arrives: all of it still reaches the file, in order.

@@ -90,6 +90,19 @@ protected:
         WaitFor([&] { return (url = LastUrl()) != m_startUrl; }, timeoutMs);
         return url;
     }
+    // Clicks 10 pixels into a picture at the page margin, a little further down each time, until
+    // the server has a request; false when none came.
+    bool ClickDownThePicture() {
+        bool sent = false;
+        for (int y = 4; y < 120 && !sent; y += 6) {
+            const LPARAM at = MAKELPARAM(16 + 10, y);
+            m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
+            m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
+            m_web.Send(WM_LBUTTONUP, 0, at, m_view);
+            sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
+        }
+        return sent;
+    }
     void Shot(const char* name) {
         int width = 0, height = 0;
         const auto pixels = m_web.Pixels(m_web.MainWindow(), width, height);
@@ -320,14 +333,7 @@ TEST_F(FormPage, AnImageButtonSendsWhereItWasClicked) {
              "</form>",
          -1);
     // The image starts at the page margin; somewhere down its height a click lands on it.
-    bool sent = false;
-    for (int y = 4; y < 120 && !sent; y += 6) {
-        const LPARAM at = MAKELPARAM(16 + 10, y);
-        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
-        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
-        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
-        sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
-    }
+    ClickDownThePicture();
     const std::string url = WaitForNavigation();
     EXPECT_EQ(m_server.RequestCount(), 1u);
     const std::string query = Action() + "?h=1&go.x=10&go.y=";
@@ -340,15 +346,7 @@ TEST_F(FormPage, AnImageButtonSendsWhereItWasClicked) {
 TEST_F(FormPage, AnIsmapLinkSendsWhereItWasClicked) {
     WritePage(m_dir / "pic.gif", "GIF89a");
     Open("<a href=" + Action() + "><img src=pic.gif ismap width=40 height=30></a>", -1);
-    bool sent = false;
-    for (int y = 4; y < 120 && !sent; y += 6) {
-        const LPARAM at = MAKELPARAM(16 + 10, y);
-        m_web.Send(WM_MOUSEMOVE, 0, at, m_view);
-        m_web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, m_view);
-        m_web.Send(WM_LBUTTONUP, 0, at, m_view);
-        sent = WaitFor([&] { return m_server.RequestCount() > 0; }, 300);
-    }
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(ClickDownThePicture());
     const auto targets = Targets();
     ASSERT_EQ(targets.size(), 1u);
     ASSERT_EQ(targets[0].rfind("/s?10,", 0), 0u) << targets[0];

@@ -20,6 +20,7 @@
 #include "browser_process.h"
 #include "gif_local_table.h"
 #include "host_tool.h"
+#include "loopback_listener.h"
 #include "process_counts.h"
 #include "secure_web_server.h"
 #include "temp_dir.h"
@@ -399,40 +400,28 @@ class StallingServer {
 public:
     StallingServer(std::string page, std::string picture)
         : m_page(std::move(page)), m_picture(std::move(picture)) {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
         m_release = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int size = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, SOMAXCONN);
         m_accept = std::thread([this] { Accept(); });
     }
     ~StallingServer() {
         ::SetEvent(m_release);
-        ::closesocket(m_listener);
+        m_listener.Close();
         m_accept.join();
         for (auto& t : m_clients) t.join();
         ::CloseHandle(m_release);
-        ::WSACleanup();
     }
     StallingServer(const StallingServer&) = delete;
     StallingServer& operator=(const StallingServer&) = delete;
 
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
     }
     int Stalled() const { return m_stalled; }
 
 private:
     void Accept() {
         for (;;) {
-            SOCKET client = ::accept(m_listener, nullptr, nullptr);
+            SOCKET client = ::accept(m_listener.Socket(), nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
             m_clients.emplace_back([this, client] { Serve(client); });
         }
@@ -477,8 +466,7 @@ private:
 
     std::string m_page, m_picture;
     HANDLE m_release = nullptr;
-    SOCKET m_listener = INVALID_SOCKET;
-    int m_port = 0;
+    lktest::LoopbackListener m_listener{SOMAXCONN};
     std::atomic<int> m_stalled{0};
     std::thread m_accept;
     std::vector<std::thread> m_clients;

@@ -61,6 +61,16 @@ struct MenuCase {
     std::vector<Expected> withPage;
 };
 
+// The Help menu offers all of its items, with a page or without one.
+const std::vector<Expected> kHelpItems = {{"Wavefarer Web &Help Topics", 1},
+                                          {"&Wavefarer Help Topics", 1},
+                                          {"&Tip of the Day", 1},
+                                          {"How to get technical support", 1},
+                                          {"Wavefarer and Office Compatibility", 1},
+                                          kSeparator,
+                                          {"&Upgrade...", 1},
+                                          {"&About Wavefarer Web", 1}};
+
 // The menu bar's menus, and each item's rule without a page and with a finished page shown that
 // has no selection and no focused field.
 const MenuCase kMenuBar[] = {
@@ -136,24 +146,7 @@ const MenuCase kMenuBar[] = {
      's',
      {{"&Options...", 1}, {"&Use Web Surf Wizard", 1}, {"&Toolbars", 1}, kSeparator, {"&Ping Site...", 1}},
      {{"&Options...", 1}, {"&Use Web Surf Wizard", 1}, {"&Toolbars", 1}, kSeparator, {"&Ping Site...", 1}}},
-    {"help",
-     'h',
-     {{"Wavefarer Web &Help Topics", 1},
-      {"&Wavefarer Help Topics", 1},
-      {"&Tip of the Day", 1},
-      {"How to get technical support", 1},
-      {"Wavefarer and Office Compatibility", 1},
-      kSeparator,
-      {"&Upgrade...", 1},
-      {"&About Wavefarer Web", 1}},
-     {{"Wavefarer Web &Help Topics", 1},
-      {"&Wavefarer Help Topics", 1},
-      {"&Tip of the Day", 1},
-      {"How to get technical support", 1},
-      {"Wavefarer and Office Compatibility", 1},
-      kSeparator,
-      {"&Upgrade...", 1},
-      {"&About Wavefarer Web", 1}}},
+    {"help", 'h', kHelpItems, kHelpItems},
 };
 
 std::string Describe(const RemoteMenu& menu) {

@@ -676,23 +676,36 @@ bool RecordShows(const std::string& path, const std::string& url, const std::str
     return record && record->strings.size() >= 3 && record->strings[0] == url && record->strings[2] == title;
 }
 
+// Whether the object, saved again and again into probe, comes to show the page of url and title.
+bool ProbeShows(Container& container, const std::string& probe, const std::string& url,
+                const std::string& title) {
+    return WaitFor(
+        [&] { return SUCCEEDED(container.Run("save " + probe)) && RecordShows(probe, url, title); }, 20000);
+}
+
+// Loads the stored page and activates it in place: one server runs it, and its bars come up.
+void ActivateStoredInPlace(Container& container, const std::string& stored, std::vector<DWORD>& servers,
+                           std::optional<InPlace>& in) {
+    ASSERT_HRESULT_SUCCEEDED(container.Run("load " + stored));
+    ASSERT_HRESULT_SUCCEEDED(container.Run("verb 0"));
+    servers = ServerProcesses();
+    ASSERT_EQ(servers.size(), 1u);
+    in = WaitForInPlace(container, servers[0]);
+    ASSERT_TRUE(in);
+}
+
 }  // namespace
 
 TEST_F(OleServerTest, PageSavedFromInPlaceIsReloadedThereAndClosingEndsTheServer) {
     const LinkedPages pages = WriteLinkedPages(m_dir);
     const std::string document = m_dir / "document.stg";
     ASSERT_HRESULT_SUCCEEDED(m_container.Run("document " + document));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
-    const auto servers = ServerProcesses();
-    ASSERT_EQ(servers.size(), 1u);
-    auto in = WaitForInPlace(m_container, servers[0]);
-    ASSERT_TRUE(in);
+    std::vector<DWORD> servers;
+    std::optional<InPlace> in;
+    ASSERT_NO_FATAL_FAILURE(ActivateStoredInPlace(m_container, pages.stored, servers, in));
     const std::string probe = m_dir / "probe.stg";
     auto shows = [&](const std::string& url, const std::string& title) {
-        return WaitFor(
-            [&] { return SUCCEEDED(m_container.Run("save " + probe)) && RecordShows(probe, url, title); },
-            20000);
+        return ProbeShows(m_container, probe, url, title);
     };
     ASSERT_TRUE(shows(FileUrl(pages.first), "First Page"));
     ClickFirstLink(in->object);
@@ -769,18 +782,11 @@ TEST_F(OleServerTest, DownloadFinishedInPlaceSendsTheContainerItsNotice) {
     lktest::WriteFileBytes(page, std::vector<std::uint8_t>(html.begin(), html.end()));
     const std::string stored = m_dir / "stored.stg";
     WritePageStorage(stored, FileUrl(page));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + stored));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
-    const auto servers = ServerProcesses();
-    ASSERT_EQ(servers.size(), 1u);
-    const auto in = WaitForInPlace(m_container, servers[0]);
-    ASSERT_TRUE(in);
+    std::vector<DWORD> servers;
+    std::optional<InPlace> in;
+    ASSERT_NO_FATAL_FAILURE(ActivateStoredInPlace(m_container, stored, servers, in));
     const std::string probe = m_dir / "probe.stg";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return SUCCEEDED(m_container.Run("save " + probe)) && RecordShows(probe, FileUrl(page), "Links");
-        },
-        20000));
+    ASSERT_TRUE(ProbeShows(m_container, probe, FileUrl(page), "Links"));
     ClickFirstLink(in->object);
 
     const std::string saved = DosPath(folder) + "\\pack.zip";
@@ -807,19 +813,11 @@ TEST_F(OleServerTest, DownloadFinishedInPlaceSendsTheContainerItsNotice) {
 
 TEST_F(OleServerTest, ContainerEndingTheActivationWhileItTakesAStatusTextLeavesTheServerWhole) {
     const LinkedPages pages = WriteLinkedPages(m_dir);
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("load " + pages.stored));
-    ASSERT_HRESULT_SUCCEEDED(m_container.Run("verb 0"));
-    const auto servers = ServerProcesses();
-    ASSERT_EQ(servers.size(), 1u);
-    auto in = WaitForInPlace(m_container, servers[0]);
-    ASSERT_TRUE(in);
+    std::vector<DWORD> servers;
+    std::optional<InPlace> in;
+    ASSERT_NO_FATAL_FAILURE(ActivateStoredInPlace(m_container, pages.stored, servers, in));
     const std::string probe = m_dir / "probe.stg";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return SUCCEEDED(m_container.Run("save " + probe)) &&
-                   RecordShows(probe, FileUrl(pages.first), "First Page");
-        },
-        20000));
+    ASSERT_TRUE(ProbeShows(m_container, probe, FileUrl(pages.first), "First Page"));
     // The link's navigation sets status texts; the first one ends the activation inside its call.
     ASSERT_HRESULT_SUCCEEDED(m_container.Run("deactivateonstatus"));
     ClickFirstLink(in->object);

@@ -68,6 +68,16 @@ std::string PageWithMark(const std::string& url) {
     return LoopbackHttpServer::Page("<BODY BGCOLOR=\"#ffffff\"><IMG SRC=\"" + url + "\" WIDTH=8 HEIGHT=2>");
 }
 
+// Starts the browser on url and finds its page view and tool bar.
+void StartOn(BrowserProcess& web, const std::string& url, HWND& view, HWND& toolbar) {
+    ASSERT_TRUE(web.Start(url));
+    HWND main = web.MainWindow();
+    ASSERT_TRUE(main);
+    view = ::GetDlgItem(main, kPageViewId);
+    toolbar = web.FindChild(TOOLBARCLASSNAMEA);
+    ASSERT_TRUE(view && toolbar);
+}
+
 // A page whose picture stalls is shown; the next page stalls too before its reply. The first
 // page's picture then arrives and is drawn on that page, which stays shown meanwhile: it belongs
 // to a page that is being left, so neither the status bar nor the Stop button may take the new
@@ -85,12 +95,8 @@ TEST(RunningCount, AnOldPagesPictureDoesNotEndTheNewPage) {
     const GateOpener opener{{&oldPicture, &newPage, &newPicture}};
 
     BrowserProcess web;
-    ASSERT_TRUE(web.Start(first.Url("/old.html")));
-    HWND main = web.MainWindow();
-    ASSERT_TRUE(main);
-    HWND view = ::GetDlgItem(main, kPageViewId);
-    HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
-    ASSERT_TRUE(view && toolbar);
+    HWND view = nullptr, toolbar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOn(web, first.Url("/old.html"), view, toolbar));
     const auto stopEnabled = [&] { return web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) != 0; };
     const auto marks = [&] {
         int width = 0, height = 0;
@@ -197,12 +203,8 @@ TEST(RunningCount, PicturesBelowTheWindowEndThePageUnseen) {
     });
 
     BrowserProcess web;
-    ASSERT_TRUE(web.Start(server.Url("/manual.html")));
-    HWND main = web.MainWindow();
-    ASSERT_TRUE(main);
-    HWND view = ::GetDlgItem(main, kPageViewId);
-    HWND toolbar = web.FindChild(TOOLBARCLASSNAMEA);
-    ASSERT_TRUE(view && toolbar);
+    HWND view = nullptr, toolbar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOn(web, server.Url("/manual.html"), view, toolbar));
     const auto enabled = [&](UINT id) { return web.Send(TB_ISBUTTONENABLED, id, 0, toolbar) != 0; };
     const auto pageDone = [&] {
         return !enabled(kCmdStop) && enabled(kCmdPrint) && web.StatusText() == kDone;

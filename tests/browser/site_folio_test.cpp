@@ -15,6 +15,7 @@
 #include "loopback_http_server.h"
 #include "loopback_peer.h"
 #include "temp_dir.h"
+#include "test_window.h"
 #include "window_shot.h"
 
 namespace {
@@ -69,13 +70,8 @@ std::string Counted(const std::string& text) {
 class UpdateListener {
 public:
     UpdateListener() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &UpdateListener::Procedure;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "SiteFolioUpdateListener";
-        ::RegisterClassA(&windowClass);
-        m_window = ::CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                     windowClass.hInstance, nullptr);
+        m_window =
+            lktest::MakeTestWindow("SiteFolioUpdateListener", &UpdateListener::Procedure, WS_POPUP, 1, 1);
         s_message = ::RegisterWindowMessageA("VORLANE_INCOMING_UPDATE");
         s_count = 0;
     }

@@ -24,6 +24,7 @@
 #include "lk_server_host.h"
 #include "lkutil.h"
 #include "temp_dir.h"
+#include "test_window.h"
 
 namespace {
 
@@ -635,13 +636,7 @@ private:
         }
     }
     void Run() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "CnctTestServer";
-        RegisterClassA(&wc);
-        m_window = CreateWindowA("CnctTestServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
+        m_window = lktest::MakeTestWindow("CnctTestServer", Proc);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_session.driver_module = GetModuleHandleA("LKXWTEST.dll");
         cnctCreateHandle(&m_handle, &m_session, 0);
@@ -662,15 +657,8 @@ private:
 class ClientWindows {
 public:
     explicit ClientWindows(SESSION_RECORD* session) : m_session(session) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "CnctTestClient";
-        RegisterClassA(&wc);
-        session->session_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                                nullptr, wc.hInstance, nullptr);
-        session->status_window = CreateWindowA("CnctTestClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                               nullptr, wc.hInstance, nullptr);
+        session->session_window = lktest::MakeTestWindow("CnctTestClient", Proc);
+        session->status_window = lktest::MakeTestWindow("CnctTestClient", Proc);
         s_self = this;
         TimerMuxCreate(session->session_window, kMuxTimer, &session->timer_mux);
     }
@@ -997,13 +985,8 @@ LRESULT CALLBACK HelpFrameProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 TEST(ConnectModeDialog, TellsTheHelpFrameWhenItOpensAndOnHelp) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HelpFrameProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ConnectModeHelpFrame";
-    ASSERT_TRUE(RegisterClassA(&wc));
-    const HWND frame = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                       nullptr, wc.hInstance, nullptr);
+    const HWND frame =
+        lktest::MakeTestWindow("ConnectModeHelpFrame", HelpFrameProc, WS_OVERLAPPEDWINDOW, 200, 100);
     ASSERT_TRUE(frame);
     g_frame_messages.clear();
     int choice = -1;

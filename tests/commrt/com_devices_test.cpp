@@ -46,6 +46,18 @@ bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
 
 constexpr int kSocatIdleSeconds = 20;
 
+// What the far end of a pseudo-terminal reads until count bytes have come or the wait is over.
+std::string ReadAtFarEnd(HANDLE far_end, size_t count) {
+    std::string got;
+    char buffer[16];
+    WaitUntil([&] {
+        DWORD n = 0;
+        if (ReadFile(far_end, buffer, sizeof buffer, &n, nullptr)) got.append(buffer, n);
+        return got.size() >= count;
+    });
+    return got;
+}
+
 // Every byte value, in an order that is not periodic within a send buffer.
 std::string Pattern(size_t size, unsigned seed) {
     std::string data(size, '\0');
@@ -171,14 +183,7 @@ TEST(SerialDevice, TakesOverAHandedCommHandle) {
     HANDLE far_end = pty.OpenFar();
     ASSERT_NE(far_end, INVALID_HANDLE_VALUE);
     ASSERT_EQ(ComSndBufrSend(s.Com(), "hello", 5, 10), 0);
-    std::string got;
-    char buffer[16];
-    WaitUntil([&] {
-        DWORD n = 0;
-        if (ReadFile(far_end, buffer, sizeof buffer, &n, nullptr)) got.append(buffer, n);
-        return got.size() >= 5;
-    });
-    EXPECT_TRUE(got == "hello");
+    EXPECT_TRUE(ReadAtFarEnd(far_end, 5) == "hello");
     DWORD put = 0;
     WriteFile(far_end, "back", 4, &put, nullptr);
     std::string back;
@@ -209,14 +214,7 @@ TEST(SerialDevice, RefusesAHandleThatIsNoCommDevice) {
     const std::string command = "SET COM_HANDLE=" + std::to_string(reinterpret_cast<uintptr_t>(file));
     EXPECT_EQ(ComDriverSpecial(s.Com(), command.c_str(), nullptr, 0), kComNotSupported);
     ASSERT_EQ(ComSndBufrSend(s.Com(), "hello", 5, 10), 0);
-    std::string got;
-    char buffer[16];
-    WaitUntil([&] {
-        DWORD n = 0;
-        if (ReadFile(far_end, buffer, sizeof buffer, &n, nullptr)) got.append(buffer, n);
-        return got.size() >= 5;
-    });
-    EXPECT_TRUE(got == "hello");
+    EXPECT_TRUE(ReadAtFarEnd(far_end, 5) == "hello");
     std::string received;
     WaitUntil(
         [&] {

@@ -15,6 +15,7 @@
 #include "lk_cloop.h"
 #include "lk_com.h"
 #include "lk_shared_block.h"
+#include "test_window.h"
 
 namespace looptest {
 
@@ -37,16 +38,7 @@ struct Progress {
 class LoopHost {
 public:
     explicit LoopHost(bool local = true) {
-        static const ATOM kClass = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "LkLoopTestHost";
-            return RegisterClassA(&wc);
-        }();
-        (void)kClass;
-        m_window = CreateWindowA("LkLoopTestHost", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_window = lktest::MakeTestWindow("LkLoopTestHost", Proc);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         session.session_window = m_window;
         TimerMuxCreate(m_window, kTimerId, &session.timer_mux);

@@ -11,6 +11,7 @@
 #include "lk_server_host.h"
 #include "loop_host.h"
 #include "temp_dir.h"
+#include "test_window.h"
 
 namespace {
 
@@ -24,16 +25,7 @@ uint32_t Le32(const uint8_t* p) {
 class SplitSession {
 public:
     SplitSession() : client(false) {
-        static const ATOM kClass = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "LkLoopTestServer";
-            return RegisterClassA(&wc);
-        }();
-        (void)kClass;
-        m_window = CreateWindowA("LkLoopTestServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_window = lktest::MakeTestWindow("LkLoopTestServer", Proc);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         lk::CreateServerLink(&m_link, &client.session, m_window);
         client.session.server_link = &m_link;

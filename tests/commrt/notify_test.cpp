@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lkutil.h"
+#include "test_window.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ LRESULT CALLBACK Record(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 class Notifications : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Record;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "LkSessionWindow";
-        RegisterClassA(&wc);
-        m_window = CreateWindowA("LkSessionWindow", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
+        m_window = lktest::MakeTestWindow("LkSessionWindow", Record);
         m_session.session_window = m_window;
         g_received.clear();
     }
@@ -116,13 +111,7 @@ LRESULT CALLBACK TimerWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 TEST(TimerWindow, SoftwareTimersRunOnTheWindowTimer) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TimerWindow;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "LkTimerWindow";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("LkTimerWindow", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                wc.hInstance, nullptr);
+    HWND window = lktest::MakeTestWindow("LkTimerWindow", TimerWindow);
     Ticks ticks;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticks));
     ASSERT_EQ(TimerMuxCreate(window, 42, &ticks.mux), TIMER_OK);

@@ -16,6 +16,7 @@
 #include "lk_server_host.h"
 #include "dialog_watcher.h"
 #include "lkutil.h"
+#include "test_window.h"
 
 namespace {
 
@@ -176,13 +177,7 @@ TEST_F(Reports, ReportInsideASentMessageIsDeferredToTheServerWindow) {
     std::atomic<HWND> raiser{nullptr};
     std::atomic<bool> done{false};
     std::thread other([&] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Raiser;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "LkRaiser";
-        RegisterClassA(&wc);
-        raiser = CreateWindowA("LkRaiser", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                               nullptr);
+        raiser = lktest::MakeTestWindow("LkRaiser", Raiser);
         MSG msg;
         while (!done) {
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);

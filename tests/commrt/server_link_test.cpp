@@ -11,6 +11,7 @@
 
 #include "lk_server_host.h"
 #include "lkutil.h"
+#include "test_window.h"
 
 namespace {
 
@@ -61,15 +62,7 @@ HWND WaitForWindow(const char* title) {
 // The client's session window: it counts the notices that the server sends back.
 class ClientWindow {
 public:
-    ClientWindow() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "LkLinkClient";
-        RegisterClassA(&wc);
-        m_window = CreateWindowA("LkLinkClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
-    }
+    ClientWindow() { m_window = lktest::MakeTestWindow("LkLinkClient", Proc); }
     ~ClientWindow() { DestroyWindow(m_window); }
     HWND Get() const { return m_window; }
     static std::atomic<int> notices;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lkmutili.h"
+#include "test_window.h"
 
 namespace {
 
@@ -79,22 +80,16 @@ LRESULT CALLBACK Plain(HWND window, UINT message, WPARAM w, LPARAM l) {
 }
 
 TEST(ContextHelpTest, PairListHoldsEveryNumberedControlOnce) {
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = Plain;
-    cls.hInstance = GetModuleHandleA(nullptr);
-    cls.lpszClassName = "LkHelpHost";
-    RegisterClassA(&cls);
-    HWND host = CreateWindowExA(0, "LkHelpHost", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr,
-                                cls.hInstance, nullptr);
+    HWND host = lktest::MakeTestWindow("LkHelpHost", Plain, WS_OVERLAPPEDWINDOW, 300, 300);
     ASSERT_NE(host, nullptr);
     constexpr int kControls = 40;
     for (int i = 0; i < kControls; ++i) {
         CreateWindowExA(0, "BUTTON", "b", WS_CHILD, 0, 0, 10, 10, host,
-                        reinterpret_cast<HMENU>(INT_PTR{1000 + i}), cls.hInstance, nullptr);
+                        reinterpret_cast<HMENU>(INT_PTR{1000 + i}), GetModuleHandleA(nullptr), nullptr);
     }
     for (const INT_PTR label : {INT_PTR{0xFFFF}, INT_PTR{-1}}) {
         CreateWindowExA(0, "STATIC", "l", WS_CHILD, 0, 0, 10, 10, host, reinterpret_cast<HMENU>(label),
-                        cls.hInstance, nullptr);
+                        GetModuleHandleA(nullptr), nullptr);
     }
     for (int round = 0; round < 2; ++round) {  // the pair count starts again with every list
         DBuffer list(128);

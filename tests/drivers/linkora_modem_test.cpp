@@ -23,16 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto limit = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > limit) return false;
-        Sleep(50);
-    }
-    return true;
-}
+using lktest::WaitUntil;
 
 void ConfigureModem() {
     CModemData modem;

@@ -21,16 +21,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto limit = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > limit) return false;
-        Sleep(50);
-    }
-    return true;
-}
+using lktest::WaitUntil;
 
 void PutText(SF_CONTEXT settings, uint16_t item, const std::string& text) {
     ASSERT_EQ(sfPutItem(settings, item, static_cast<uint32_t>(text.size() + 1), text.c_str()), SFC_OK);

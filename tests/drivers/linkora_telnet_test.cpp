@@ -193,14 +193,7 @@ TEST(LinkoraTelnet, AScriptConnectsTypesAndWaitsForTheAnswer) {
     EXPECT_EQ(wait(h, 1, "answer-42", 10000), 1);
     EXPECT_EQ(terminate(h, 0), 0);
 
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process) {
-        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
+    lktest::CloseProgramWindow(window);
     FreeLibrary(automation);
 }
 

@@ -24,6 +24,7 @@
 #include "scripted_modem.h"
 #include "temp_dir.h"
 #include "screen_shot.h"
+#include "test_window.h"
 
 namespace {
 
@@ -63,16 +64,7 @@ struct WindowMessage {
 class ModemHost {
 public:
     ModemHost() {
-        static const ATOM kClass = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "LkModemTestHost";
-            return RegisterClassA(&wc);
-        }();
-        (void)kClass;
-        m_window = CreateWindowA("LkModemTestHost", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_window = lktest::MakeTestWindow("LkModemTestHost", Proc);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         session.session_window = m_window;
         session.report_mode = 0;

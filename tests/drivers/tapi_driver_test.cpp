@@ -29,6 +29,7 @@
 #include "screen_shot.h"
 #include "socat_lines.h"
 #include "temp_dir.h"
+#include "test_window.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ struct WindowMessage {
 class TapiHost {
 public:
     TapiHost() {
-        static const ATOM kClass = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "LkTapiTestHost";
-            return RegisterClassA(&wc);
-        }();
-        (void)kClass;
-        m_window = CreateWindowA("LkTapiTestHost", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_window = lktest::MakeTestWindow("LkTapiTestHost", Proc);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         session.session_window = m_window;
         session.report_mode = 0;

@@ -12,14 +12,13 @@ answers each connection's one HTTP request and closes it:
 Each request line goes to WORKDIR/requests.txt. The server ends as ssl2_server.py's does.
 """
 import os
-import socket
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ssl2_server import (LIFETIME_SECONDS, Ssl2Keys, make_certificates, read_record, record,  # noqa: E402
-                         serialization, u16, x509)
+from ssl2_server import (LIFETIME_SECONDS, Ssl2Keys, loopback_listener, make_certificates, read_record,  # noqa: E402
+                         record, server_identity, u16)
 
 PAGE = b"<html><head><title>Secure page</title></head><body><p>Over SSL.</p><img src=\"/pic.gif\"></body></html>"
 GIF = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
@@ -57,14 +56,8 @@ def handshake(conn, leaf, key):
 
 
 def serve(workdir, port):
-    with open(os.path.join(workdir, "server.pem"), "rb") as f:
-        leaf = x509.load_pem_x509_certificate(f.read()).public_bytes(serialization.Encoding.DER)
-    with open(os.path.join(workdir, "server.key"), "rb") as f:
-        key = serialization.load_pem_private_key(f.read(), password=None)
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(4)
+    leaf, key = server_identity(workdir)
+    listener = loopback_listener(port, 4)
     while True:
         conn, _ = listener.accept()
         try:

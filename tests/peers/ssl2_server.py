@@ -139,14 +139,29 @@ def main():
         time.sleep(0.2)
 
 
+def loopback_listener(port, backlog):
+    """A socket listening on 127.0.0.1:port."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(backlog)
+    return listener
+
+
+def server_identity(workdir):
+    """The server's certificate (DER) and private key, as make_certificates wrote them."""
+    with open(os.path.join(workdir, "server.pem"), "rb") as f:
+        leaf = x509.load_pem_x509_certificate(f.read()).public_bytes(serialization.Encoding.DER)
+    with open(os.path.join(workdir, "server.key"), "rb") as f:
+        key = serialization.load_pem_private_key(f.read(), password=None)
+    return leaf, key
+
+
 def serve_tls(workdir, port):
     import ssl
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(workdir, "server.pem"), os.path.join(workdir, "server.key"))
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(1)
+    listener = loopback_listener(port, 1)
     while True:
         conn, _ = listener.accept()
         try:
@@ -218,15 +233,9 @@ class Ssl2Keys:
 
 def serve_resuming(workdir, port, log_path):
     from cryptography.hazmat.primitives.asymmetric import padding
-    with open(os.path.join(workdir, "server.pem"), "rb") as f:
-        leaf = x509.load_pem_x509_certificate(f.read()).public_bytes(serialization.Encoding.DER)
-    with open(os.path.join(workdir, "server.key"), "rb") as f:
-        key = serialization.load_pem_private_key(f.read(), password=None)
+    leaf, key = server_identity(workdir)
     sessions = {}
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(1)
+    listener = loopback_listener(port, 1)
     while True:
         conn, _ = listener.accept()
         conn = RecordingConnection(conn, log_path, False)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -18,9 +19,31 @@ namespace lktest {
 
 constexpr auto kTerminalLimit = std::chrono::seconds(30);
 
+// Polls done every 50 ms until it holds (true) or the seconds have passed (false).
+inline bool WaitUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
 inline std::string LowerText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+// Closes a window of the terminal program and gives its process five seconds to end, then ends it.
+inline void CloseProgramWindow(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
 }
 
 // A copy of the terminal program and its libraries in a folder of the test's own.

@@ -5,12 +5,16 @@
 
 #include <string>
 
-inline std::wstring WideText(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+inline std::wstring WideText(const char* text) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
     std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
     wide.resize(wide.size() - 1);
     return wide;
+}
+
+inline std::wstring WideText(const std::string& text) {
+    return WideText(text.c_str());
 }
 
 inline std::string NarrowText(const wchar_t* text) {
