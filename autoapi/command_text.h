@@ -1,5 +1,6 @@
 // The automation vocabulary's texts and reply values, apart from Windows: command formatting,
-// the session token of a script's command line, and the small value mappings.
+// the session token of a script's command line, the data blocks of replies, and the small value
+// mappings.
 #pragma once
 
 #include <array>

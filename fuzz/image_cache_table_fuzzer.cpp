@@ -3,6 +3,7 @@
 // viewer still shows it, and each one the table took is deleted by the end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -13,23 +14,24 @@
 
 namespace {
 
+// Spellings of picture %d; several name the same resource.
 const char* const kUrls[] = {
-    "http://host/a.gif",
-    "http://HOST/a.gif#part",
-    "http://host:80/a.gif",
-    "http://host/a.gif?x",
-    "http://host/b.gif",
-    "http://other/a.gif",
-    "file:///c|/a.gif",
-    "file:///C:/a.gif",
-    "ftp://host/a.gif",
-    "a.gif",
-    "",
-    "http://host/%61.gif",
-    "http://host/./a.gif",
-    "http://host/a.GIF",
-    "gopher://host/a.gif",
-    "http://host/a.gif#",
+    "http://host/p%d.gif",
+    "http://HOST/p%d.gif#part",
+    "http://host:80/p%d.gif",
+    "http://host/p%d.gif?x",
+    "http://host/q%d.gif",
+    "http://other/p%d.gif",
+    "file:///c|/p%d.gif",
+    "file:///C:/p%d.gif",
+    "ftp://host/p%d.gif",
+    "p%d.gif",
+    "%d",
+    "http://host/%%70%d.gif",
+    "http://host/./p%d.gif",
+    "http://host/P%d.GIF",
+    "gopher://host/p%d.gif",
+    "http://host/p%d.gif#",
 };
 
 struct Viewer {
@@ -51,18 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto handle = reinterpret_cast<std::uintptr_t>(h);
             if (++deleted[handle] > 1 || !taken.count(handle) || shown.count(handle)) std::abort();
         });
-        for (std::size_t i = 0; i + 1 < size; i += 2) {
-            const std::uint8_t op = data[i];
-            const std::string url = kUrls[data[i + 1] % std::size(kUrls)];
-            switch (op % 6) {
+        // One byte a call: the call, then which spelling or viewer; a seventh call moves to
+        // another picture, so that the table can fill.
+        int picture = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned op = data[i] % 7, which = data[i] / 7;
+            char url[64];
+            std::snprintf(url, sizeof url, kUrls[which % std::size(kUrls)], picture);
+            switch (op) {
                 case 0: {  // a viewer decoded its picture and offers it
                     void* bitmap = reinterpret_cast<void*>(next++);
-                    void* mask = op & 8 ? reinterpret_cast<void*>(next++) : nullptr;
+                    void* mask = which & 16 ? reinterpret_cast<void*>(next++) : nullptr;
                     if (table.Add(CUrl(url), bitmap, mask)) {
                         taken.insert(reinterpret_cast<std::uintptr_t>(bitmap));
                         if (mask) taken.insert(reinterpret_cast<std::uintptr_t>(mask));
                     }
-                    viewers.push_back({url, bitmap});  // shows its own bitmap either way
+                    viewers.push_back({std::string(url), bitmap});  // shows its own bitmap either way
                     shown.insert(reinterpret_cast<std::uintptr_t>(bitmap));
                     break;
                 }
@@ -73,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (bitmap) {
                         const auto handle = reinterpret_cast<std::uintptr_t>(bitmap);
                         if (!taken.count(handle) || deleted.count(handle)) std::abort();
-                        viewers.push_back({url, bitmap});
+                        viewers.push_back({std::string(url), bitmap});
                         shown.insert(handle);
                     }
                     break;
                 }
                 case 2:  // a viewer goes
                     if (!viewers.empty()) {
-                        const std::size_t k = data[i + 1] % viewers.size();
+                        const std::size_t k = which % viewers.size();
                         const Viewer gone = viewers[k];
                         viewers.erase(viewers.begin() + static_cast<std::ptrdiff_t>(k));
                         shown.erase(shown.find(reinterpret_cast<std::uintptr_t>(gone.bitmap)));
@@ -90,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 3: table.EndPage(); break;
                 case 4: table.FlushOnNextPage(); break;
                 case 5: table.IndexOf(CUrl(url)); break;
+                case 6: picture = (picture + static_cast<int>(which) + 1) % 97; break;
             }
             if (table.Count() > web::image::kImageCacheSlots) std::abort();
         }
