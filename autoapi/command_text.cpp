@@ -1,5 +1,6 @@
 #include "command_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,20 @@ std::optional<int> TerminalStatusForKind(int kind) {
     static constexpr int kMap[] = {2, 0, 1, 3, 5, 7};
     if (kind < 1 || kind > static_cast<int>(std::size(kMap))) return std::nullopt;
     return kMap[kind - 1];
+}
+
+std::uint16_t ReadDataBlock(std::span<const std::uint8_t> block, std::size_t expected, Reply* reply) {
+    constexpr std::size_t kHeader = 4;
+    const auto flags =
+        block.size() >= 2 ? static_cast<std::uint16_t>(block[0] | block[1] << 8) : std::uint16_t{0};
+    if (reply) {
+        reply->fill(0);
+        const std::size_t available = block.size() > kHeader ? block.size() - kHeader : 0;
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), kHeader)),
+                    std::min({available, expected, reply->size()}), reply->begin());
+        reply->back() = 0;
+    }
+    return flags;
 }
 
 std::string ReplyText(const Reply& reply, std::size_t offset) {

@@ -1,11 +1,13 @@
 // The automation vocabulary's texts and reply values, apart from Windows: command formatting,
-// the session token of a script's command line, and the small value mappings.
+// the session token of a script's command line, the data blocks of replies, and the small value
+// mappings.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace lkauto {
@@ -37,6 +39,11 @@ std::optional<std::int32_t> SessionFromCommandLine(const char* command_line);
 std::int16_t ScriptConnectionStatus(std::int16_t terminal_status);
 // The terminal's connection status that a script's connection kind 1 to 6 waits for.
 std::optional<int> TerminalStatusForKind(int kind);
+
+// A data block from the server: a flags word, two more header bytes, then the value. Returns the
+// flags (0 when the block is shorter than the word) and, when |reply| is given, fills it with the
+// first |expected| bytes of the value, zeros after them and always in its last byte.
+std::uint16_t ReadDataBlock(std::span<const std::uint8_t> block, std::size_t expected, Reply* reply);
 
 // The zero-ended text at |offset| of a reply (never reading past the reply).
 std::string ReplyText(const Reply& reply, std::size_t offset = 0);

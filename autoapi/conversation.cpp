@@ -25,7 +25,6 @@ constexpr DWORD kPollMs = 100;     // how often a blocked wait looks at the serv
 constexpr DWORD kIdlePollMs = 10;  // how often the idle procedure runs while nothing arrives
 constexpr WORD kAckPositive = 0x8000, kAckBusy = 0x4000;
 constexpr WORD kDataRelease = 0x2000, kDataAckRequested = 0x8000;
-constexpr std::size_t kDataHeader = 4;
 constexpr WORD kFormatAny = 0;  // requests name no clipboard format
 
 enum class State : std::int16_t { Initiating = -2, Waiting = -1, Negative = 0, Done = 1, ServerBusy = 2 };
@@ -140,14 +139,8 @@ void OnData(Session& s, HWND sender, LPARAM lparam) {
     if (data) {
         const SIZE_T size = GlobalSize(data);
         if (const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(data))) {
-            if (size >= 2) flags = static_cast<WORD>(bytes[0] | bytes[1] << 8);
-            if (answer) {
-                s.buffer.fill(0);
-                const std::size_t available = size > kDataHeader ? size - kDataHeader : 0;
-                std::copy_n(bytes + kDataHeader, std::min<std::size_t>(available, s.expected),
-                            s.buffer.begin());
-                s.buffer.back() = 0;
-            }
+            flags = ReadDataBlock(std::span<const std::uint8_t>(bytes, size), s.expected,
+                                  answer ? &s.buffer : nullptr);
             GlobalUnlock(data);
         }
     }

@@ -129,7 +129,7 @@ bool IsDeviceName(std::string_view fileName) {
     }
     if (base.size() == 4 &&
         (EqualsNoCase(base.substr(0, 3), "COM") || EqualsNoCase(base.substr(0, 3), "LPT")) &&
-        base[3] >= '0' && base[3] <= '9') {
+        base[3] >= '1' && base[3] <= '9') {
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "command_text.h"
 
@@ -60,6 +61,28 @@ TEST(CommandText, ConnectionStatusesMapBothWays) {
     for (const auto& [kind, terminal] : kinds) EXPECT_EQ(lkauto::TerminalStatusForKind(kind), terminal);
     EXPECT_EQ(lkauto::TerminalStatusForKind(0), std::nullopt);
     EXPECT_EQ(lkauto::TerminalStatusForKind(7), std::nullopt);
+}
+
+TEST(CommandText, DataBlocksGiveTheirFlagsAndAtMostTheBytesAskedFor) {
+    const std::uint8_t block[] = {0x00, 0xA0, 0, 0, 'a', 'b', 'c', 'd'};
+    Reply reply;
+    reply.fill('x');
+    EXPECT_EQ(lkauto::ReadDataBlock(block, 3, &reply), 0xA000);
+    EXPECT_EQ(lkauto::ReplyText(reply), "abc");
+    EXPECT_EQ(lkauto::ReadDataBlock(block, 256, &reply), 0xA000);
+    EXPECT_EQ(lkauto::ReplyText(reply), "abcd");
+
+    // Shorter than its header: flags when the word is there, never a value.
+    reply.fill('x');
+    EXPECT_EQ(lkauto::ReadDataBlock(std::span(block, 3), 256, &reply), 0xA000);
+    EXPECT_EQ(lkauto::ReadDataBlock(std::span(block, 1), 256, &reply), 0);
+    EXPECT_EQ(lkauto::ReplyText(reply), "");
+
+    // A value that fills the reply, asked for in full or beyond, still ends in a zero.
+    std::vector<std::uint8_t> full(4 + 400, 'v');
+    lkauto::ReadDataBlock(full, 600, &reply);
+    EXPECT_EQ(reply.back(), 0);
+    EXPECT_EQ(lkauto::ReplyText(reply), std::string(255, 'v'));
 }
 
 TEST(CommandText, TextRepliesNeedRoomForTheirZero) {

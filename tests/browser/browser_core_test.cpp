@@ -74,6 +74,10 @@ TEST(PathNames, ValidFileNamesDropForbiddenCharactersAndDefuseDevices) {
         {"lpt9.web", "_lpt9.web"},
         {"CONSOLE", "CONSOLE"},
         {"COM0", "COM0"},
+        // A blank before the extension still names the device, also once a cut character is gone.
+        {"nul .txt", "_nul .txt"},
+        {"au?x  ", "_aux  "},
+        {"conout$", "_conout$"},
         {"caf\xE9", "caf\xE9"},
         {"\x7F\x85x", "x"},
     };

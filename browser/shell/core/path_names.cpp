@@ -13,14 +13,17 @@ constexpr int kDaysBeforeMonth[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273,
 constexpr int kDayNumberOrigin = 728199;
 // Characters that no file name may hold, besides the control ranges.
 constexpr std::string_view kForbidden = "*?\"'#%;/\\:<>|";
-constexpr std::string_view kDevices[] = {"CON", "NUL", "PRN", "AUX"};
+constexpr std::string_view kDevices[] = {"CON", "NUL", "PRN", "AUX", "CLOCK$", "CONIN$", "CONOUT$"};
 
 int HexValue(char c) {
     const char* at = std::strchr(kHexDigits, std::toupper(static_cast<unsigned char>(c)));
     return c != '\0' && at ? static_cast<int>(at - kHexDigits) : -1;
 }
 
+// The same rule as the transfer's download names: the system ignores blanks at the end of the
+// base name, so "nul .txt" opens the device too.
 bool IsDeviceName(std::string_view base) {
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     std::string upper;
     for (char c : base) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (auto device : kDevices) {

@@ -80,6 +80,7 @@ TEST(DownloadName, TakesTheLastSegmentAndAvoidsDevices) {
         {"http://h/com1.zip", "_com1.zip"},  {"http://h/NUL", "_NUL"},
         {"http://h/Lpt9.txt", "_Lpt9.txt"},  {"http://h/com10.zip", "com10.zip"},
         {"http://h/console", "console"},     {"http://h/aux .x", "_aux .x"},
+        {"http://h/com0.zip", "com0.zip"},   {"http://h/LPT0", "LPT0"},  // as the file names rule it
     };
     for (const auto& c : cases) EXPECT_EQ(DownloadFileName(c.url), c.name) << c.url;
 }
