@@ -5,6 +5,7 @@
 
 #include "forthcoming.h"
 #include "registry_key.h"
+#include "resource_ids.h"
 #include "type_mappings_registry.h"
 #include "utilities.h"
 
@@ -89,6 +90,9 @@ void WriteTypeMappingDefaults() {
 }
 
 void OpenDiskCache(const std::string& folder) {
+    DiskCache().SetFailureReporter([] {
+        if (CWinApp* app = GetApp()) app->DoMessageBox(LoadAppString(IDS_CACHE_FAILURE), MB_OK);
+    });
     DiskCache().Open(JoinPath(folder, ""), [] {
         CAppKey key;
         HKEY settings = nullptr;
