@@ -90,9 +90,7 @@ void WriteTypeMappingDefaults() {
 }
 
 void OpenDiskCache(const std::string& folder) {
-    DiskCache().SetFailureReporter([] {
-        if (CWinApp* app = GetApp()) app->DoMessageBox(LoadAppString(IDS_CACHE_FAILURE), MB_OK);
-    });
+    DiskCache().SetFailureReporter([] { ShowPlainMessage(LoadAppString(IDS_CACHE_FAILURE)); });
     DiskCache().Open(JoinPath(folder, ""), [] {
         CAppKey key;
         HKEY settings = nullptr;

@@ -209,7 +209,7 @@ TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     EXPECT_TRUE(again.Close());
 }
 
-// An index that cannot be opened is reported in the program's own message box; the cache is then
+// An index that cannot be opened is reported in a plain message box of the program; the cache is then
 // off for that process, and the page comes from the server and is not stored.
 TEST_F(Fetch, AnIndexThatCannotBeOpenedIsReportedAndNothingIsCached) {
     HttpServer server([](const std::string&, int) { return Page("<p>uncached</p>"); });
@@ -223,6 +223,7 @@ TEST_F(Fetch, AnIndexThatCannotBeOpenedIsReportedAndNothingIsCached) {
     ASSERT_TRUE(box);
     constexpr int kMessageText = 0xFFFF;  // the static text of a message box
     EXPECT_EQ(WindowText(::GetDlgItem(box, kMessageText)), "Cache failure - cache will be disabled.");
+    EXPECT_FALSE(BrowserProcess::ShowsIcon(box));
     int width = 0, height = 0;
     const auto pixels = m_web.Pixels(::GetDesktopWindow(), width, height);
     lktest::SaveShot("cache_failure", pixels, width, height);
