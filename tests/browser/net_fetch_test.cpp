@@ -5,6 +5,7 @@
 
 #include "net_cache_files.h"
 #include "net_test_server.h"
+#include "window_shot.h"
 
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,6 @@
 
 #include "browser_process.h"
 #include "temp_dir.h"
-#include "window_shot.h"
 
 namespace {
 
