@@ -5,6 +5,7 @@
 
 #include "forthcoming.h"
 #include "registry_key.h"
+#include "resource_ids.h"
 #include "type_mappings_registry.h"
 #include "utilities.h"
 
@@ -89,6 +90,7 @@ void WriteTypeMappingDefaults() {
 }
 
 void OpenDiskCache(const std::string& folder) {
+    DiskCache().SetFailureReporter([] { ShowPlainMessage(LoadAppString(IDS_CACHE_FAILURE)); });
     DiskCache().Open(JoinPath(folder, ""), [] {
         CAppKey key;
         HKEY settings = nullptr;

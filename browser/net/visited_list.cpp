@@ -13,6 +13,12 @@ namespace {
 
 constexpr char kHeaderBytes[kHeaderSize + 1] = "Wavefarer Web Visited URL List\r\n";
 
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -64,6 +70,20 @@ std::vector<std::uint8_t> EncodeRecord(std::string_view url, std::int32_t now) {
     std::memcpy(bytes.data(), url.data(), url.size());
     StoreI32(bytes, url.size() + 1, now);
     return bytes;
+}
+
+VisitedSet::VisitedSet(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) m_byLowerText.emplace(Lower(text), text);
+}
+
+bool VisitedSet::Contains(std::string_view url) const {
+    const std::string text = StripFtpPassword(url);
+    const auto [first, last] = m_byLowerText.equal_range(Lower(text));
+    if (first == last) return false;
+    const CUrl wanted(text.c_str());
+    return std::any_of(first, last, [&](const auto& entry) {
+        return CUrl(entry.second.c_str()).IsSameResource(wanted) != 0;
+    });
 }
 
 }  // namespace visited_list

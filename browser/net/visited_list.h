@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace visited_list {
@@ -41,6 +42,17 @@ inline bool IsExpired(const Record& record, std::int64_t now) {
 }
 // The record's bytes as they are appended.
 std::vector<std::uint8_t> EncodeRecord(std::string_view url, std::int32_t now);
+
+// The unexpired texts of the list read once, answering each URL as a lookup in the file would:
+// equal ignoring case and the same resource, so a path that differs only in case is another page.
+class VisitedSet {
+public:
+    explicit VisitedSet(const std::vector<std::string>& texts);
+    bool Contains(std::string_view url) const;
+
+private:
+    std::unordered_multimap<std::string, std::string> m_byLowerText;
+};
 
 }  // namespace visited_list
 

@@ -154,10 +154,7 @@ std::vector<std::string> CVisitedUrlList::VisitedTexts() {
     const auto contents = visited_list::Walk(m_view.Bytes());
     const std::int64_t now = m_now();
     for (const auto& record : contents.records) {
-        if (visited_list::IsExpired(record, now)) continue;
-        std::string text = record.url;
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        texts.push_back(std::move(text));
+        if (!visited_list::IsExpired(record, now)) texts.push_back(record.url);
     }
     Close();
     return texts;

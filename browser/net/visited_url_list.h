@@ -25,8 +25,8 @@ public:
     // The answers of IsVisited for many URLs, such as the links of one page, from one opening
     // of the file.
     std::vector<bool> AreVisited(const std::vector<std::string>& urls);
-    // The texts of every unexpired entry, lower-cased, from one opening of the file: what a page
-    // asks of each of its links while it is laid out.
+    // The texts of every unexpired entry as recorded, from one opening of the file: what a page
+    // asks of each of its links while it is laid out (visited_list::VisitedSet).
     std::vector<std::string> VisitedTexts();
 
     // Seconds since 1970 UTC; the system clock unless a test sets another.

@@ -111,13 +111,8 @@ void CHtmlRenderer::SetBaseUrl(std::string_view text) {
 bool CHtmlRenderer::IsVisited(const std::string& url) {
     // One reading of the list serves all the page's links; a link followed from here marks its
     // target, and the page shows that colour when it is laid out again.
-    if (!m_visited) {
-        const auto texts = VisitedUrls().VisitedTexts();
-        m_visited.emplace(texts.begin(), texts.end());
-    }
-    std::string text = StripFtpPassword(url);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return m_visited->count(text) != 0;
+    if (!m_visited) m_visited.emplace(VisitedUrls().VisitedTexts());
+    return m_visited->Contains(url);
 }
 
 void CHtmlRenderer::OnTitle(std::string_view title) {

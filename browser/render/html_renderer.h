@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "content_viewer.h"
+#include "net/visited_list.h"
 #include "html_layout.h"
 #include "html_selection.h"
 
@@ -188,8 +188,8 @@ private:
     std::vector<CHttpTransfer*> m_inline;
     CHttpTransfer* m_pBackground = nullptr;
     std::string m_strTitle;
-    // The visited list as it was when the page first asked, lower-cased.
-    std::optional<std::unordered_set<std::string>> m_visited;
+    // The visited list as it was when the page first asked.
+    std::optional<visited_list::VisitedSet> m_visited;
     bool m_bHasTitle = false;
     bool m_bDataComplete = false;
     bool m_bFragmentPending = false;

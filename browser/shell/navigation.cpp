@@ -290,7 +290,7 @@ void CWebDoc::ActivateHelperObject(const CUrl& url) {
             }
         }
         if (failed) {
-            GetApp()->DoMessageBox(LoadAppString(IDS_UNABLE_TO_ACTIVATE), MB_OK);
+            ShowPlainMessage(LoadAppString(IDS_UNABLE_TO_ACTIVATE));
             CloseHelperObject();
             m_bHelperObjectFlag = 0;
         }

@@ -228,6 +228,10 @@ HWND GetMessageBoxParent() {
     return ::GetLastActivePopup(top);
 }
 
+void ShowPlainMessage(const std::string& text) {
+    ::MessageBoxA(GetMessageBoxParent(), text.c_str(), GetApp() ? GetApp()->m_strAppName.c_str() : "", MB_OK);
+}
+
 void ShowErrorBox(DWORD value, HWND owner) {
     const DWORD_PTR values[8] = {value, 0, 0, 0, 0, 0, 0, 0};
     std::string format = LoadResString(ResInst, IDS_ERROR_VALUE);

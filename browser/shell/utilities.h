@@ -65,4 +65,6 @@ void SetMenuItemDefault(HMENU menu, UINT id, UINT state);
 int GetActiveViewIndex();
 HWND GetMessageBoxParent();
 void ShowErrorBox(DWORD value, HWND owner = nullptr);
+// A message box of the text alone with an OK button: the program's name as its caption, no icon.
+void ShowPlainMessage(const std::string& text);
 CFrameWnd* GetActiveFrame();

@@ -65,10 +65,11 @@ public:
         ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
     }
     // A message box of the browser: its text, once it shows, after which OK closes it.
-    std::string TakeMessage() {
+    std::string TakeMessage(bool* icon = nullptr) {
         HWND box = web.WaitForDialog();
         if (!box) return {};
         const std::string text = WindowText(::GetDlgItem(box, kMessageText));
+        if (icon) *icon = BrowserProcess::ShowsIcon(box);
         BrowserProcess::PressButton(box, IDOK);
         WaitFor([&] { return !::IsWindow(box); });
         return text;
@@ -389,15 +390,19 @@ TEST(NavStop, AfterStopThePageShownIsFetchedAgainInsteadOfKeptAsItIs) {
 TEST(NavSchemes, OtherSchemesNeedARegisteredApplication) {
     Browser browser;
     ASSERT_TRUE(browser.started && browser.edit);
+    bool icon = false;
     browser.Type("telnet://host.example/");
-    EXPECT_EQ(browser.TakeMessage(), "Unrecognized URL type telnet.");
-    // A class id that names no application fails to activate.
+    EXPECT_EQ(browser.TakeMessage(&icon), "Unrecognized URL type telnet.");
+    EXPECT_TRUE(icon);  // the exclamation mark
+    // A class id that names no application fails to activate; that box has no icon.
     BrowserRegistry::SetString(kUrlTypes, "news", "0{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
     browser.Type("NEWS:comp.example");
-    EXPECT_EQ(browser.TakeMessage(), "Unable to activate application.");
+    EXPECT_EQ(browser.TakeMessage(&icon), "Unable to activate application.");
+    EXPECT_FALSE(icon);
     BrowserRegistry::SetString(kUrlTypes, "news", "1not a class id");
     browser.Type("news:comp.example");
-    EXPECT_EQ(browser.TakeMessage(), "Unable to activate application.");
+    EXPECT_EQ(browser.TakeMessage(&icon), "Unable to activate application.");
+    EXPECT_FALSE(icon);
     // A value without its flag digit counts as not registered.
     BrowserRegistry::SetString(kUrlTypes, "news", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
     browser.Type("news:comp.example");

@@ -5,6 +5,7 @@
 
 #include "net_cache_files.h"
 #include "net_test_server.h"
+#include "window_shot.h"
 
 #include <fstream>
 #include <iterator>
@@ -294,6 +295,32 @@ TEST_F(Fetch, LastModifiedIsStoredAndAnUnverifiedCopyNeedsNoConnection) {
     })) << WindowText(again.MainWindow());
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(again.Close());
+}
+
+// An index that cannot be opened is reported in a plain message box of the program; the cache is then
+// off for that process, and the page comes from the server and is not stored.
+TEST_F(Fetch, AnIndexThatCannotBeOpenedIsReportedAndNothingIsCached) {
+    HttpServer server([](const std::string&, int) { return Page("<p>uncached</p>"); });
+    BrowserRegistry::SetInt(kSettings, "Cache Mode", 2);
+    lktest::TempDir dir;
+    BrowserRegistry::SetString(kGeneral, "ExtensionPath", dir.Path());
+    for (const char* folder : {"Web", "Web\\Cache", "Web\\Cache\\WebIndex.Idx"})
+        ASSERT_TRUE(::CreateDirectoryA((dir / folder).c_str(), nullptr)) << folder;
+    ASSERT_TRUE(m_web.Start(server.Base() + "/uncached.html"));
+    HWND box = m_web.WaitForDialog("web", kPageTimeoutMs);
+    ASSERT_TRUE(box);
+    constexpr int kMessageText = 0xFFFF;  // the static text of a message box
+    EXPECT_EQ(WindowText(::GetDlgItem(box, kMessageText)), "Cache failure - cache will be disabled.");
+    EXPECT_FALSE(BrowserProcess::ShowsIcon(box));
+    int width = 0, height = 0;
+    const auto pixels = m_web.Pixels(::GetDesktopWindow(), width, height);
+    lktest::SaveShot("cache_failure", pixels, width, height);
+    BrowserProcess::PressButton(box, IDOK);
+    ASSERT_TRUE(m_web.MainWindow());
+    EXPECT_TRUE(WaitForStatus(m_web, " ")) << m_web.StatusText();
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(m_web.Close());
+    EXPECT_EQ(nettest::CacheContents().find("uncached"), std::string::npos);
 }
 
 TEST_F(Fetch, OnlyACompleteReplyIsCached) {

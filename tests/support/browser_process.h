@@ -189,6 +189,16 @@ public:
         }
         return text;
     }
+    // Whether a message box shows an icon beside its text.
+    static bool ShowsIcon(HWND box) {
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (ClassName(child) == "Static" &&
+                (::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && ::IsWindowVisible(child) &&
+                ::SendMessageA(child, STM_GETICON, 0, 0) != 0)
+                return true;
+        }
+        return false;
+    }
     // Presses a dialog's button as a click would.
     static void PressButton(HWND dialog, int id) {
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),

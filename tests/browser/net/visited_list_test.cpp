@@ -79,4 +79,32 @@ TEST(VisitedList, FtpPasswordsAreDroppedBeforeRecording) {
     for (const auto& c : cases) EXPECT_EQ(StripFtpPassword(c.in), c.out) << c.in;
 }
 
+// A page asks about its links from one reading of the list; each answer is the one a lookup of
+// that link in the file gives.
+TEST(VisitedList, TheListReadOnceAnswersAsALookupInTheFile) {
+    const Bytes file = File(
+        {{"http://HOST/Page.html", 1}, {"http://h/x?http://h/a", 1}, {"ftp://u@h/f", 1}, {"news:Comp.x", 1}});
+    const auto contents = vl::Walk(file);
+    std::vector<std::string> texts;
+    for (const auto& r : contents.records) texts.push_back(r.url);
+    const vl::VisitedSet set(texts);
+    const struct {
+        const char* link;
+        bool visited;
+    } cases[] = {
+        {"http://host/Page.html", true},
+        {"http://Host:80/Page.html", false},
+        {"http://host/page.html", false},
+        {"http://h/a", false},
+        {"ftp://u:secret@h/f", true},
+        {"FTP://u@h/f", false},
+        {"news:Comp.x", true},
+        {"news:comp.x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(set.Contains(c.link), c.visited) << c.link;
+        EXPECT_EQ(vl::Find(contents, StripFtpPassword(c.link)) != nullptr, c.visited) << c.link;
+    }
+}
+
 }  // namespace

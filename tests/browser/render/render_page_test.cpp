@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -437,6 +438,52 @@ TEST_F(RenderPage, AFollowedLinkShowsInTheVisitedColourOnReturn) {
         return count(0xFF0000) > 100;
     })) << "a visited link";
     m_web.Close();
+}
+
+// The visited list, written in its file format before the browser starts, names one page; a link
+// takes the visited colour when it names that page: its host is compared without regard to case,
+// its path with it.
+TEST(RenderVisited, ALinkTakesTheVisitedColourOnlyForTheListedPage) {
+    const struct {
+        const char* link;
+        bool visited;
+    } cases[] = {
+        {"http://host.example/Page.html", true},
+        {"http://HOST.EXAMPLE/Page.html", true},
+        {"http://host.example/page.html", false},
+    };
+    lktest::TempDir dir;
+    BrowserRegistry::SetString(BrowserRegistry::ProductPath() + "\\General", "ExtensionPath", dir.Path());
+    BrowserRegistry::SetInt(BrowserRegistry::AppPath() + "\\Settings", "Starting Method", 2);
+    ASSERT_TRUE(::CreateDirectoryA((dir / "Web").c_str(), nullptr));
+    std::string list = std::string("Wavefarer Web Visited URL List\r\n") + '\0';
+    list += std::string("http://host.example/Page.html") + '\0';
+    const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+    for (int i = 0; i < 4; ++i) list += static_cast<char>((now >> (8 * i)) & 0xFF);
+    WritePage(dir / "Web\\Visited URLs", list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        WritePage(dir / "page.html", std::string("<BODY LINK=\"#0000ff\" VLINK=\"#ff0000\"><H1><A HREF=\"") +
+                                         c.link + "\">MMMMMMMM</A></H1>");
+        BrowserProcess web;
+        ASSERT_TRUE(web.Start("\"" + (dir / "page.html") + "\""));
+        ASSERT_TRUE(web.MainWindow());
+        HWND view = ::GetDlgItem(web.MainWindow(), kPageViewId);
+        ASSERT_TRUE(view);
+        const auto count = [&](std::uint32_t colour) {
+            int width = 0, height = 0, found = 0;
+            for (const auto pixel : web.Pixels(view, width, height)) found += pixel == colour;
+            return found;
+        };
+        const std::uint32_t shown = c.visited ? 0xFF0000 : 0x0000FF, other = c.visited ? 0x0000FF : 0xFF0000;
+        EXPECT_TRUE(WaitFor([&] {
+            web.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300), view);
+            web.Send(WM_LBUTTONUP, 0, MAKELPARAM(300, 300), view);
+            return count(shown) > 100;
+        }));
+        EXPECT_EQ(count(other), 0);
+        web.Close();
+    }
 }
 
 TEST_F(RenderPage, PaintsThePageInTheColoursOfItsBody) {
