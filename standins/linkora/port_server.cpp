@@ -30,6 +30,7 @@ public:
         if (m_connection) cnctDestroyHandle(&m_connection);
         if (m_loop) CLoopDestroyHandle(&m_loop);
         if (m_com) ComDestroyHandle(&m_com);
+        if (m_session.server_link) lk::DestroyServerLink(&m_link);
         if (m_timers) TimerMuxDestroy(&m_timers);
         if (m_strings) strldDestroy(&m_strings);
         if (m_window) DestroyWindow(m_window);
@@ -92,6 +93,13 @@ private:
         m_session.strings = m_strings;
         m_session.report_mode = 0;
         m_session.terminal = &m_terminal;
+        // The link back to the terminal: a report that cannot be shown while a request is served
+        // here goes to the terminal's session window.
+        if (!lk::CreateServerLink(&m_link, &m_session, m_client)) {
+            lk::DestroyServerLink(&m_link);
+            return false;
+        }
+        m_session.server_link = &m_link;
         if (ComCreateWudgeHandle(&m_session, 0, &m_com) != kComOk) return false;
         m_session.com_handle = m_com;
         if (cnctCreateHandle(&m_connection, &m_session, 0) != CNCT_OK) return false;
@@ -144,6 +152,7 @@ private:
     HWND m_client;
     HWND m_window = nullptr;
     SESSION_RECORD m_session{};
+    SERVER_LINK m_link{};
     LOOP_TERMINAL m_terminal{};
     STRLD_HANDLE m_strings = nullptr;
     TIMER_MUX m_timers = nullptr;
