@@ -95,11 +95,13 @@ private:
         m_session.terminal = &m_terminal;
         // The link back to the terminal: a report that cannot be shown while a request is served
         // here goes to the terminal's session window.
-        if (!lk::CreateServerLink(&m_link, &m_session, m_client)) {
-            lk::DestroyServerLink(&m_link);
-            return false;
+        if (!m_session.server_link) {
+            if (!lk::CreateServerLink(&m_link, &m_session, m_client)) {
+                lk::DestroyServerLink(&m_link);
+                return false;
+            }
+            m_session.server_link = &m_link;
         }
-        m_session.server_link = &m_link;
         if (ComCreateWudgeHandle(&m_session, 0, &m_com) != kComOk) return false;
         m_session.com_handle = m_com;
         if (cnctCreateHandle(&m_connection, &m_session, 0) != CNCT_OK) return false;
