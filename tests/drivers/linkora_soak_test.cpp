@@ -236,8 +236,9 @@ TEST(LinkoraSoak, ConnectsAndDisconnectsOfASplitSessionLeaveItsCountsLevel) {
     EXPECT_LE(last.memory, warm.memory + kMemorySlack);
 }
 
-// Every script request is answered with a data block of its own: the terminal keeps none of them.
-TEST(LinkoraSoak, AnsweredScriptRequestsLeaveTheTerminalsMemoryLevel) {
+// Every script request is answered with a data block of its own: neither the terminal that posts
+// them nor the script that takes them keeps any.
+TEST(LinkoraSoak, AnsweredScriptRequestsLeaveTheMemoryOfBothSidesLevel) {
     constexpr int kWarmUp = 500, kRequests = 5000;
     constexpr uint64_t kGrowthAllowed = 64u << 10;  // a leak of one small block each passes this
     lktest::Installation copy;
@@ -250,12 +251,18 @@ TEST(LinkoraSoak, AnsweredScriptRequestsLeaveTheTerminalsMemoryLevel) {
     ASSERT_TRUE(script.Ok());
     for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(script.Status(), kScriptIdle);
     const uint64_t before = lktest::PrivateBytesOf(terminal.Id());
+    const uint64_t script_before = lktest::PrivateBytesOf(GetCurrentProcessId());
     ASSERT_GT(before, 0u);
+    ASSERT_GT(script_before, 0u);
     for (int i = 0; i < kRequests; ++i) ASSERT_EQ(script.Status(), kScriptIdle) << i;
     const uint64_t after = lktest::PrivateBytesOf(terminal.Id());
-    std::printf("%d answered requests: %llu -> %llu bytes private\n", kRequests,
-                static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+    const uint64_t script_after = lktest::PrivateBytesOf(GetCurrentProcessId());
+    std::printf("%d answered requests: terminal %llu -> %llu, script %llu -> %llu bytes private\n", kRequests,
+                static_cast<unsigned long long>(before), static_cast<unsigned long long>(after),
+                static_cast<unsigned long long>(script_before),
+                static_cast<unsigned long long>(script_after));
     EXPECT_LE(after, before + kGrowthAllowed);
+    EXPECT_LE(script_after, script_before + kGrowthAllowed);
 }
 
 }  // namespace
