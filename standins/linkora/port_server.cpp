@@ -33,6 +33,8 @@ public:
         if (m_session.server_link) lk::DestroyServerLink(&m_link);
         if (m_timers) TimerMuxDestroy(&m_timers);
         if (m_strings) strldDestroy(&m_strings);
+        if (m_watch) UnregisterWaitEx(m_watch, INVALID_HANDLE_VALUE);
+        if (m_terminal_process) CloseHandle(m_terminal_process);
         if (m_window) DestroyWindow(m_window);
     }
 
@@ -46,6 +48,7 @@ public:
             CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
         if (!m_window || !IsWindow(m_client)) return 1;
         PostMessageA(m_client, kPortServerReady, reinterpret_cast<WPARAM>(m_window), 0);
+        WatchTerminal();
         // Requests are served as they come; the loop runs once the session's handles exist.
         MSG msg;
         while (!m_loop && IsWindow(m_client)) {
@@ -60,6 +63,20 @@ public:
     }
 
 private:
+    // The data loop may wait a minute between messages; the end of the terminal's process ends it
+    // at once.
+    void WatchTerminal() {
+        DWORD process = 0;
+        if (!GetWindowThreadProcessId(m_client, &process) || !process) return;
+        m_terminal_process = OpenProcess(SYNCHRONIZE, FALSE, process);
+        if (m_terminal_process)
+            RegisterWaitForSingleObject(&m_watch, m_terminal_process, TerminalEnded, m_window, INFINITE,
+                                        WT_EXECUTEONLYONCE);
+    }
+    static void CALLBACK TerminalEnded(void* window, BOOLEAN) {
+        PostMessageA(static_cast<HWND>(window), WM_QUIT, 0, 0);
+    }
+
     static PortServer* Of(LOOP_TERMINAL* t) { return static_cast<PortServer*>(t->user); }
     static void LKAPI Send(LOOP_TERMINAL* t, uint16_t c, uint32_t) {
         ComSendChar(Of(t)->m_com, static_cast<char>(c));
@@ -153,6 +170,8 @@ private:
 
     HWND m_client;
     HWND m_window = nullptr;
+    HANDLE m_terminal_process = nullptr;
+    HANDLE m_watch = nullptr;
     SESSION_RECORD m_session{};
     SERVER_LINK m_link{};
     LOOP_TERMINAL m_terminal{};

@@ -10,7 +10,6 @@
 
 #include "linkora_automation.h"
 #include "linkora_process.h"
-#include "process_counts.h"
 #include "lkutil.h"
 
 namespace {
@@ -45,15 +44,6 @@ TEST(LinkoraReport, AReportRaisedInThePortServerDuringARequestReachesTheTerminal
     ASSERT_TRUE(script.Ok());
     EXPECT_EQ(script.DisconnectSession(), 0) << terminal.Errors();
     SetEnvironmentVariableA("LK_TEST_DRIVER_REPORT", nullptr);
-    // The port server holds the terminal's output pipes: it goes first.
-    for (const DWORD process : lktest::ProcessesNamed("LINKORA.exe")) {
-        if (process == terminal.Id()) continue;
-        if (const HANDLE server = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
-            TerminateProcess(server, 0);
-            WaitForSingleObject(server, 5000);
-            CloseHandle(server);
-        }
-    }
 }
 
 }  // namespace
