@@ -287,6 +287,8 @@ void CDocument::AddView(CView* view) {
 }
 
 void CDocument::RemoveView(CView* view) {
+    // A view of another document, or of none, is not ours to let go of.
+    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) return;
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
     view->m_pDocument = nullptr;
     if (m_views.empty() && m_bAutoDelete) {

@@ -121,6 +121,7 @@ HostSession::~HostSession() {
     }
     if (m_loop) CLoopDestroyHandle(&m_loop);
     if (m_com) ComDestroyHandle(&m_com);
+    if (m_session.server_link) lk::DestroyServerLink(&m_link);
     if (m_timers) TimerMuxDestroy(&m_timers);
     if (m_strings) strldDestroy(&m_strings);
     if (m_settings) sfRelease(m_settings);
@@ -440,7 +441,14 @@ LRESULT HostSession::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
             if (chunk) CLoopSend(m_loop, chunk->data(), static_cast<uint32_t>(chunk->size()), 0);
             return 0;
         }
-        case WM_DEFERREDREPORT: return 0;
+        case WM_DEFERREDREPORT: {
+            // A report that the port server could not show while it served a request; like every
+            // error of this terminal it goes to standard error.
+            uint16_t style = 0;
+            std::string text;
+            if (lk::TakeDeferredReport(lparam, &style, &text)) Status(text);
+            return 0;
+        }
         case WM_COPYDATA: {
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
             if (!m_split || reinterpret_cast<HWND>(wparam) != m_server || !data || data->dwData != kShownData)

@@ -54,6 +54,20 @@ void PostAck(HWND server, HWND client, WORD status, ATOM item) {
     }
 }
 
+// Whether a data block posted to a window of another process is still the poster's to free.
+// By the conversation's rules a posted block is no longer the poster's: the system passes it on.
+// Wine instead copies the block's bytes into the message and leaves the block with the poster,
+// where nothing else would ever free it: every answer would stay allocated.
+bool PosterKeepsDataBlocks() {
+    static const bool keeps = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    return keeps;
+}
+
+bool InOtherProcess(HWND window) {
+    DWORD process = 0;
+    return GetWindowThreadProcessId(window, &process) && process != GetCurrentProcessId();
+}
+
 void PostData(HWND server, HWND client, ATOM item, const std::vector<std::uint8_t>& data) {
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 4 + data.size());
     if (!block) return PostAck(server, client, 0, item);
@@ -69,7 +83,10 @@ void PostData(HWND server, HWND client, ATOM item, const std::vector<std::uint8_
     if (!PostMessageA(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(server), packed)) {
         FreeDDElParam(WM_DDE_DATA, packed);
         GlobalFree(block);
+        return;
     }
+    // The client got a copy of its own; ours goes, unless posting already took it.
+    if (InOtherProcess(client) && PosterKeepsDataBlocks() && GlobalSize(block) != 0) GlobalFree(block);
 }
 
 void Send(HWND server, HWND client, ATOM item, const linkora::Answer& answer) {

@@ -30,8 +30,11 @@ public:
         if (m_connection) cnctDestroyHandle(&m_connection);
         if (m_loop) CLoopDestroyHandle(&m_loop);
         if (m_com) ComDestroyHandle(&m_com);
+        if (m_session.server_link) lk::DestroyServerLink(&m_link);
         if (m_timers) TimerMuxDestroy(&m_timers);
         if (m_strings) strldDestroy(&m_strings);
+        if (m_watch) UnregisterWaitEx(m_watch, INVALID_HANDLE_VALUE);
+        if (m_terminal_process) CloseHandle(m_terminal_process);
         if (m_window) DestroyWindow(m_window);
     }
 
@@ -45,6 +48,7 @@ public:
             CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
         if (!m_window || !IsWindow(m_client)) return 1;
         PostMessageA(m_client, kPortServerReady, reinterpret_cast<WPARAM>(m_window), 0);
+        WatchTerminal();
         // Requests are served as they come; the loop runs once the session's handles exist.
         MSG msg;
         while (!m_loop && IsWindow(m_client)) {
@@ -59,6 +63,20 @@ public:
     }
 
 private:
+    // The data loop may wait a minute between messages; the end of the terminal's process ends it
+    // at once.
+    void WatchTerminal() {
+        DWORD process = 0;
+        if (!GetWindowThreadProcessId(m_client, &process) || !process) return;
+        m_terminal_process = OpenProcess(SYNCHRONIZE, FALSE, process);
+        if (m_terminal_process)
+            RegisterWaitForSingleObject(&m_watch, m_terminal_process, TerminalEnded, m_window, INFINITE,
+                                        WT_EXECUTEONLYONCE);
+    }
+    static void CALLBACK TerminalEnded(void* window, BOOLEAN) {
+        PostMessageA(static_cast<HWND>(window), WM_QUIT, 0, 0);
+    }
+
     static PortServer* Of(LOOP_TERMINAL* t) { return static_cast<PortServer*>(t->user); }
     static void LKAPI Send(LOOP_TERMINAL* t, uint16_t c, uint32_t) {
         ComSendChar(Of(t)->m_com, static_cast<char>(c));
@@ -92,6 +110,15 @@ private:
         m_session.strings = m_strings;
         m_session.report_mode = 0;
         m_session.terminal = &m_terminal;
+        // The link back to the terminal: a report that cannot be shown while a request is served
+        // here goes to the terminal's session window.
+        if (!m_session.server_link) {
+            if (!lk::CreateServerLink(&m_link, &m_session, m_client)) {
+                lk::DestroyServerLink(&m_link);
+                return false;
+            }
+            m_session.server_link = &m_link;
+        }
         if (ComCreateWudgeHandle(&m_session, 0, &m_com) != kComOk) return false;
         m_session.com_handle = m_com;
         if (cnctCreateHandle(&m_connection, &m_session, 0) != CNCT_OK) return false;
@@ -143,7 +170,10 @@ private:
 
     HWND m_client;
     HWND m_window = nullptr;
+    HANDLE m_terminal_process = nullptr;
+    HANDLE m_watch = nullptr;
     SESSION_RECORD m_session{};
+    SERVER_LINK m_link{};
     LOOP_TERMINAL m_terminal{};
     STRLD_HANDLE m_strings = nullptr;
     TIMER_MUX m_timers = nullptr;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "linkora_process.h"
@@ -131,7 +132,11 @@ public:
     }
     int16_t Connect() const { return m_connect(m_handle, 1); }
     int16_t Disconnect() const { return m_disconnect(m_handle); }
-    int16_t Status() const { return m_status(m_handle); }
+    int16_t Status() const {
+        ++m_queries;
+        return m_status(m_handle);
+    }
+    int Queries() const { return m_queries; }
 
 private:
     using Initialize = int32_t(__stdcall*)(HWND, HINSTANCE, int16_t, const char*);
@@ -148,6 +153,7 @@ private:
     WithText m_connect_and_dial = nullptr;
     Bare m_disconnect = nullptr, m_status = nullptr;
     int32_t m_handle = 0;
+    mutable int m_queries = 0;
 };
 
 struct Counts {
@@ -155,12 +161,16 @@ struct Counts {
     uint64_t memory = 0;
 };
 
-Counts CountsOf(const std::vector<DWORD>& processes) {
+Counts CountsOf(DWORD process) {
+    return {lktest::HandlesOf(process), lktest::ThreadsOf(process), lktest::PrivateBytesOf(process)};
+}
+
+Counts Sum(const std::vector<Counts>& each) {
     Counts c;
-    for (const DWORD p : processes) {
-        c.handles += lktest::HandlesOf(p);
-        c.threads += lktest::ThreadsOf(p);
-        c.memory += lktest::PrivateBytesOf(p);
+    for (const Counts& one : each) {
+        c.handles += one.handles;
+        c.threads += one.threads;
+        c.memory += one.memory;
     }
     return c;
 }
@@ -179,12 +189,16 @@ TEST(LinkoraSoak, ConnectsAndDisconnectsOfASplitSessionLeaveItsCountsLevel) {
         processes = lktest::ProcessesNamed("LINKORA.exe");
         return processes.size() == 2 && FindWindowA("LinkoraTerminalClass", nullptr);
     })) << terminal.Errors();
+    // The terminal first, then its port server.
+    if (processes[1] == terminal.Id()) std::swap(processes[0], processes[1]);
+    ASSERT_EQ(processes[0], terminal.Id());
     Script script(copy);
     ASSERT_TRUE(script.Ok());
 
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     Counts warm, last;
     std::vector<Counts> samples;
+    std::vector<std::vector<Counts>> each;  // per process, for telling which one grows
     const auto start = Clock::now();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -195,17 +209,22 @@ TEST(LinkoraSoak, ConnectsAndDisconnectsOfASplitSessionLeaveItsCountsLevel) {
         ASSERT_TRUE(WaitUntil([&] { return server.Closed() == cycle + 1; })) << server.Closed();
         if ((cycle + 1) % kSampleEvery == 0) {
             Sleep(200);  // what a disconnect ends has ended
-            samples.push_back(CountsOf(processes));
+            each.push_back({CountsOf(processes[0]), CountsOf(processes[1])});
+            samples.push_back(Sum(each.back()));
             if (cycle + 1 == kWarmUpCycles) warm = samples.back();
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     last = samples.back();
     for (size_t i = 0; i < samples.size(); ++i)
-        std::printf("after %3zu cycles: %d handles, %d threads, %llu KiB private\n", (i + 1) * kSampleEvery,
-                    samples[i].handles, samples[i].threads,
-                    static_cast<unsigned long long>(samples[i].memory / 1024));
-    std::printf("%d cycles in %.1f s\n", cycles, seconds);
+        std::printf(
+            "after %4zu cycles: %d handles, %d threads, %llu KiB private"
+            " (terminal %d, %d, %llu B; port server %d, %d, %llu B)\n",
+            (i + 1) * kSampleEvery, samples[i].handles, samples[i].threads,
+            static_cast<unsigned long long>(samples[i].memory / 1024), each[i][0].handles, each[i][0].threads,
+            static_cast<unsigned long long>(each[i][0].memory), each[i][1].handles, each[i][1].threads,
+            static_cast<unsigned long long>(each[i][1].memory));
+    std::printf("%d cycles in %.1f s, %d status queries\n", cycles, seconds, script.Queries());
     EXPECT_EQ(server.Accepted(), cycles);
     EXPECT_EQ(lktest::ProcessesNamed("LINKORA.exe").size(), 2u);
     // The counts were read at all.
@@ -215,6 +234,35 @@ TEST(LinkoraSoak, ConnectsAndDisconnectsOfASplitSessionLeaveItsCountsLevel) {
     EXPECT_LE(last.handles, warm.handles + kHandleSlack);
     EXPECT_LE(last.threads, warm.threads + kThreadSlack);
     EXPECT_LE(last.memory, warm.memory + kMemorySlack);
+}
+
+// Every script request is answered with a data block of its own: neither the terminal that posts
+// them nor the script that takes them keeps any.
+TEST(LinkoraSoak, AnsweredScriptRequestsLeaveTheMemoryOfBothSidesLevel) {
+    constexpr int kWarmUp = 500, kRequests = 5000;
+    constexpr uint64_t kGrowthAllowed = 64u << 10;  // a leak of one small block each passes this
+    lktest::Installation copy;
+    ASSERT_TRUE(copy.Ok());
+    lktest::Terminal terminal(copy.Program(), "");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(WaitUntil([] { return FindWindowA("LinkoraTerminalClass", nullptr) != nullptr; }))
+        << terminal.Errors();
+    Script script(copy);
+    ASSERT_TRUE(script.Ok());
+    for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(script.Status(), kScriptIdle);
+    const uint64_t before = lktest::PrivateBytesOf(terminal.Id());
+    const uint64_t script_before = lktest::PrivateBytesOf(GetCurrentProcessId());
+    ASSERT_GT(before, 0u);
+    ASSERT_GT(script_before, 0u);
+    for (int i = 0; i < kRequests; ++i) ASSERT_EQ(script.Status(), kScriptIdle) << i;
+    const uint64_t after = lktest::PrivateBytesOf(terminal.Id());
+    const uint64_t script_after = lktest::PrivateBytesOf(GetCurrentProcessId());
+    std::printf("%d answered requests: terminal %llu -> %llu, script %llu -> %llu bytes private\n", kRequests,
+                static_cast<unsigned long long>(before), static_cast<unsigned long long>(after),
+                static_cast<unsigned long long>(script_before),
+                static_cast<unsigned long long>(script_after));
+    EXPECT_LE(after, before + kGrowthAllowed);
+    EXPECT_LE(script_after, script_before + kGrowthAllowed);
 }
 
 }  // namespace

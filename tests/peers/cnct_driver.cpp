@@ -3,7 +3,9 @@
 // bit 31, so it wants an instance before it lists "Other Line"), and LKXWMIN.DLL, which exports
 // only cnctdrvInitialize and cnctdrvDestroy. The test reaches the script through
 // cnctTestScript(): what every entry point answers, and a log of the calls, each line starting
-// with "c:" or "s:" for the client or server-side instance.
+// with "c:" or "s:" for the client or server-side instance. A server-side instance in another
+// process than the test's is reached through the environment: with LK_TEST_DRIVER_REPORT set, its
+// connect raises a custom report that names the variable's text.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +28,9 @@ const char* const kDevices[] = {"Test Line A", "Test Line B"};
 #endif
 
 constexpr uint32_t kSettingsAt = 12;
+// Run-time strings of the report: "&OK", and "Cannot load connection driver from %s."
+constexpr uint32_t kOkText = 1045;
+constexpr uint32_t kLoadFailedText = 1055;
 
 CnctTestScript g_script = {};
 
@@ -215,6 +220,9 @@ uint16_t LKAPI cnctdrvSetStatus(void* data, uint16_t status) {
 
 uint16_t LKAPI cnctdrvConnectSpecial(void* data, uint32_t flags, const char* destination) {
     Log(Of(data), "Connect %#x %s", flags, destination ? destination : "(none)");
+    if (const char* text = Of(data)->client ? nullptr : std::getenv("LK_TEST_DRIVER_REPORT"))
+        utilCustomMsgBox(cnctGetSessionHdl(Of(data)->handle), 0, kOkText, 0, 0, 0, nullptr, kLoadFailedText,
+                         text);
     if (g_script.port_held > 0) {
         --g_script.port_held;
         return CNCT_ERR_INIT;

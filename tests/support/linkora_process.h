@@ -112,6 +112,7 @@ public:
     }
 
     bool Started() const { return m_process != nullptr; }
+    DWORD Id() const { return m_process ? GetProcessId(m_process) : 0; }
     void Type(const std::string& text) {
         DWORD written = 0;
         WriteFile(m_in, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
