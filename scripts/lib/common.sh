@@ -75,14 +75,20 @@ lk_stop_xvfb() {
   fi
 }
 
-# Ends what a test run left behind: any Wine or X server of a test prefix.
+# Ends what test runs left behind in a folder of test prefixes (the tree's own by default): the
+# Wine and X servers and the prefix of every runner that is gone. A prefix is named after its
+# runner's process id; one whose runner is still at work, in this run or in another one in the
+# same tree, is left alone, and so is the folder, which the runners make their prefixes in.
 lk_cleanup_tests() {
-  local p
-  for p in "$LK_ROOT"/build/wine/tests/p.*; do
+  local root=${1:-$LK_ROOT/build/wine/tests} p runner
+  for p in "$root"/p.*; do
     [[ -d $p ]] || continue
+    runner=${p##*/p.}
+    runner=${runner%%.*}
+    [[ $runner =~ ^[0-9]+$ ]] && kill -0 "$runner" 2>/dev/null && continue
     WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true
     # The server may have gone already; that must not become the script's result.
     if [[ -f $p/xserver.pid ]]; then kill "$(cat "$p/xserver.pid")" 2>/dev/null || true; fi
+    rm -rf "$p"
   done
-  rm -rf "$LK_ROOT"/build/wine/tests
 }
