@@ -33,21 +33,24 @@ lk_build() {
 }
 
 # The Wine prefix that every test clones; made again when Wine, these settings or the way tests
-# clone it change (a template that clones once shared files with may hold what tests wrote).
+# clone it change (a template that clones once shared files with may hold what tests wrote). Its
+# lock keeps two runs in one tree from making it at once, and tests from cloning it meanwhile.
 lk_prepare_template() {
   local stamp
   stamp="$("$LK_WINE" --version) $(cat "$LK_ROOT/scripts/lib/prefix.reg" "$LK_ROOT/cmake/wine-test.sh.in" | sha1sum | cut -c1-12)"
-  [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && return 0
-  lk_say "preparing the Wine prefix"
-  rm -rf "$LK_TEMPLATE"
-  mkdir -p "$LK_TEMPLATE"
+  mkdir -p "$(dirname "$LK_TEMPLATE")"
   (
+    flock 9
+    [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && exit 0
+    lk_say "preparing the Wine prefix"
+    rm -rf "$LK_TEMPLATE"
+    mkdir -p "$LK_TEMPLATE"
     export WINEPREFIX=$LK_TEMPLATE
     "$LK_WINE" wineboot -i </dev/null >/dev/null 2>&1
     "$LK_WINE" regedit /S "$(winepath_of "$LK_ROOT/scripts/lib/prefix.reg")" </dev/null >/dev/null 2>&1
     "$LK_WINESERVER" -w
-  )
-  echo "$stamp" >"$LK_TEMPLATE/.lk-stamp"
+    echo "$stamp" >"$LK_TEMPLATE/.lk-stamp"
+  ) 9>>"$LK_TEMPLATE.lock"
 }
 
 # Starts a private X server and exports DISPLAY; lk_stop_xvfb ends it.
