@@ -363,6 +363,8 @@ TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
 // transfer stops counting as running, so Stop greys out, and the text before the end is shown.
 TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
     constexpr int kCompletionWaitMs = 60000;
+    // Six browsers come and go; each would otherwise take 4 s to close.
+    lktest::StartProgramsWithoutWindowManager();
     std::string links, lists, controls;
     for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
     for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
