@@ -3,7 +3,7 @@ set -euo pipefail
 LK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$LK_ROOT/scripts/lib/wine.sh"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-LK_JOBS=$(nproc)
+LK_JOBS=${LK_JOBS:-$(nproc)}
 LK_TEMPLATE=$LK_ROOT/build/wine/template
 
 lk_say() { printf '== %s\n' "$*" >&2; }
