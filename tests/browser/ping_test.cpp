@@ -208,20 +208,26 @@ TEST_F(Ping, ClosingAtAnyMomentNeverWaitsOnTheWorker) {
     EXPECT_TRUE(m_web.Close());
 }
 
-// An echo that takes five seconds: closing in the middle of it returns at once, and the worker
-// sends no further request once that echo is over.
+// An echo that does not come back until the test lets it: closing while it is out ends the
+// dialog without it, and the worker sends no further request once it is over.
 TEST_F(Ping, ClosingDuringAnEchoEndsTheWorkerAfterIt) {
-    UseScriptedIcmp("icmp_script", "r5000");
+    HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, "lk-icmp-release");
+    ASSERT_TRUE(release);
+    UseScriptedIcmp("icmp_script", "h");
     const std::string log = m_temp / "echoes.txt";
     ::SetEnvironmentVariableA("LK_ICMP_LOG", log.c_str());
     HWND dialog = OpenFromWarning(RefusedUrl(), "Ping 127.0.0.1");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(WaitFor([&] { return CountLines(ReadText(log)) == 1; }, kTimeoutMs));
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kCloseLimitMs));
+    // The echo is still out: a close that waited for it would not come at all.
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
     EXPECT_TRUE(WarningAnswers());
-    ::Sleep(6000);
+    ::SetEvent(release);
+    // A worker that went on would send its next request within its cycle of one second.
+    ::Sleep(2000);
     EXPECT_EQ(CountLines(ReadText(log)), 1u);
+    ::CloseHandle(release);
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
 }
