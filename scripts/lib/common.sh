@@ -3,7 +3,7 @@ set -euo pipefail
 LK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$LK_ROOT/scripts/lib/wine.sh"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-LK_JOBS=$(nproc)
+LK_JOBS=${LK_JOBS:-$(nproc)}
 LK_TEMPLATE=$LK_ROOT/build/wine/template
 
 lk_say() { printf '== %s\n' "$*" >&2; }
@@ -33,21 +33,24 @@ lk_build() {
 }
 
 # The Wine prefix that every test clones; made again when Wine, these settings or the way tests
-# clone it change (a template that clones once shared files with may hold what tests wrote).
+# clone it change (a template that clones once shared files with may hold what tests wrote). Its
+# lock keeps two runs in one tree from making it at once, and tests from cloning it meanwhile.
 lk_prepare_template() {
   local stamp
   stamp="$("$LK_WINE" --version) $(cat "$LK_ROOT/scripts/lib/prefix.reg" "$LK_ROOT/cmake/wine-test.sh.in" | sha1sum | cut -c1-12)"
-  [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && return 0
-  lk_say "preparing the Wine prefix"
-  rm -rf "$LK_TEMPLATE"
-  mkdir -p "$LK_TEMPLATE"
+  mkdir -p "$(dirname "$LK_TEMPLATE")"
   (
+    flock 9
+    [[ -f $LK_TEMPLATE/.lk-stamp && $(cat "$LK_TEMPLATE/.lk-stamp") == "$stamp" ]] && exit 0
+    lk_say "preparing the Wine prefix"
+    rm -rf "$LK_TEMPLATE"
+    mkdir -p "$LK_TEMPLATE"
     export WINEPREFIX=$LK_TEMPLATE
     "$LK_WINE" wineboot -i </dev/null >/dev/null 2>&1
     "$LK_WINE" regedit /S "$(winepath_of "$LK_ROOT/scripts/lib/prefix.reg")" </dev/null >/dev/null 2>&1
     "$LK_WINESERVER" -w
-  )
-  echo "$stamp" >"$LK_TEMPLATE/.lk-stamp"
+    echo "$stamp" >"$LK_TEMPLATE/.lk-stamp"
+  ) 9>>"$LK_TEMPLATE.lock"
 }
 
 # Starts a private X server and exports DISPLAY; lk_stop_xvfb ends it.
@@ -75,14 +78,20 @@ lk_stop_xvfb() {
   fi
 }
 
-# Ends what a test run left behind: any Wine or X server of a test prefix.
+# Ends what test runs left behind in a folder of test prefixes (the tree's own by default): the
+# Wine and X servers and the prefix of every runner that is gone. A prefix is named after its
+# runner's process id; one whose runner is still at work, in this run or in another one in the
+# same tree, is left alone, and so is the folder, which the runners make their prefixes in.
 lk_cleanup_tests() {
-  local p
-  for p in "$LK_ROOT"/build/wine/tests/p.*; do
+  local root=${1:-$LK_ROOT/build/wine/tests} p runner
+  for p in "$root"/p.*; do
     [[ -d $p ]] || continue
+    runner=${p##*/p.}
+    runner=${runner%%.*}
+    [[ $runner =~ ^[0-9]+$ ]] && kill -0 "$runner" 2>/dev/null && continue
     WINEPREFIX=$p "$LK_WINESERVER" -k 2>/dev/null || true
     # The server may have gone already; that must not become the script's result.
     if [[ -f $p/xserver.pid ]]; then kill "$(cat "$p/xserver.pid")" 2>/dev/null || true; fi
+    rm -rf "$p"
   done
-  rm -rf "$LK_ROOT"/build/wine/tests
 }

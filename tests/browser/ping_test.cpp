@@ -27,8 +27,7 @@ using lktest::WindowText;
 const std::string kGeneral = BrowserRegistry::ProductPath() + "\\General";
 const std::string kSettings = BrowserRegistry::AppPath() + "\\Settings";
 constexpr int kTimeoutMs = 20000;
-// A dialog closed while an echo is out goes without waiting for the echo's 5 s: within 4 s,
-// of which hiding it takes 2 under Wine without a window manager.
+// A dialog closed while an echo is out goes without waiting for the echo's 5 s.
 constexpr int kCloseLimitMs = 4000;
 constexpr int kWarningPing = 1005;
 constexpr int kStatusLine = 1004;
@@ -53,6 +52,9 @@ size_t CountLines(const std::string& text) {
 class Ping : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Hiding a closed dialog would otherwise take 2 s under Wine, half the time it may take
+        // to close.
+        lktest::StartProgramsWithoutWindowManager();
         BrowserRegistry::SetInt(kSettings, "Starting Method", 2);
         BrowserRegistry::SetInt(kSettings, "Wizard", 0);
         BrowserRegistry::SetInt(kGeneral, "TipOfTheDay", 0);
@@ -98,9 +100,8 @@ protected:
         }
         return "http://127.0.0.1:" + std::to_string(port) + "/";
     }
-    // The warning is back on top and answers at once: nothing waits on the ping worker. Under Wine
-    // without a window manager, hiding a closed dialog alone takes 2 s, so the check starts once
-    // the closed window is gone.
+    // The warning is back on top and answers at once: nothing waits on the ping worker. The check
+    // starts once the closed window is gone.
     bool WarningAnswers(HWND closed = nullptr) {
         DWORD_PTR result = 0;
         return WaitFor([&] { return !closed || !::IsWindow(closed); }, kTimeoutMs) &&
@@ -207,20 +208,26 @@ TEST_F(Ping, ClosingAtAnyMomentNeverWaitsOnTheWorker) {
     EXPECT_TRUE(m_web.Close());
 }
 
-// An echo that takes five seconds: closing in the middle of it returns at once, and the worker
-// sends no further request once that echo is over.
+// An echo that does not come back until the test lets it: closing while it is out ends the
+// dialog without it, and the worker sends no further request once it is over.
 TEST_F(Ping, ClosingDuringAnEchoEndsTheWorkerAfterIt) {
-    UseScriptedIcmp("icmp_script", "r5000");
+    HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, "lk-icmp-release");
+    ASSERT_TRUE(release);
+    UseScriptedIcmp("icmp_script", "h");
     const std::string log = m_temp / "echoes.txt";
     ::SetEnvironmentVariableA("LK_ICMP_LOG", log.c_str());
     HWND dialog = OpenFromWarning(RefusedUrl(), "Ping 127.0.0.1");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(WaitFor([&] { return CountLines(ReadText(log)) == 1; }, kTimeoutMs));
     BrowserProcess::PressButton(dialog, IDCANCEL);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kCloseLimitMs));
+    // The echo is still out: a close that waited for it would not come at all.
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kTimeoutMs));
     EXPECT_TRUE(WarningAnswers());
-    ::Sleep(6000);
+    ::SetEvent(release);
+    // A worker that went on would send its next request within its cycle of one second.
+    ::Sleep(2000);
     EXPECT_EQ(CountLines(ReadText(log)), 1u);
+    ::CloseHandle(release);
     BrowserProcess::PressButton(m_warning, IDCANCEL);
     EXPECT_TRUE(m_web.Close());
 }

@@ -1,7 +1,8 @@
 // The platform's ICMP library as the Ping Site tests script it. LK_ICMP_SCRIPT lists the answers
 // to the echo requests in turn, separated by commas, the last one repeating: "r<ms>" a reply after
 // that many milliseconds, "u" a reply that says the host cannot be reached, "l" no reply (at once,
-// so that a test need not sit out the time-out), "w<ms>" no reply after that many milliseconds.
+// so that a test need not sit out the time-out), "w<ms>" no reply after that many milliseconds,
+// "h" no reply once the test sets the event named "lk-icmp-release" (a minute at most).
 // LK_ICMP_LOG names a file that gets one line for each request: the address in dotted form.
 #include <winsock2.h>
 #include <windows.h>
@@ -97,6 +98,12 @@ DWORD WINAPI IcmpSendEcho(HANDLE, ULONG destination, void* data, WORD dataSize, 
     const std::string answer = NextAnswer();
     const DWORD wait = answer.size() > 1 ? static_cast<DWORD>(std::atoi(answer.c_str() + 1)) : 0;
     if (answer[0] == 'l') return 0;
+    if (answer[0] == 'h') {
+        HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, "lk-icmp-release");
+        ::WaitForSingleObject(release, 60000);
+        ::CloseHandle(release);
+        return 0;
+    }
     if (answer[0] == 'w') {
         ::Sleep(wait);
         return 0;

@@ -84,6 +84,20 @@ public:
     }
 };
 
+// Tells Wine, in the test's own prefix, that no window manager looks after the windows of the
+// programs started from now on. By default Wine leaves top-level windows to one, and with none
+// running it waits 2 s for it each time such a window is hidden: closing a dialog or the browser
+// then takes seconds, more under load. The test's own windows, made before, keep the default.
+inline void StartProgramsWithoutWindowManager() {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS)
+        return;
+    constexpr char kNo[] = "N";
+    ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNo), sizeof kNo);
+    ::RegCloseKey(key);
+}
+
 class BrowserProcess {
 public:
     BrowserProcess() = default;

@@ -66,13 +66,16 @@ protected:
         m_view = ::GetDlgItem(m_web.MainWindow(), kPageViewId);
         ASSERT_TRUE(m_view);
     }
+    // A command that opens no dialog, sent: it is done when the call returns. A posted one
+    // would wait behind whatever else is queued, and a copy still queued when the test moves on
+    // would put an old selection on the clipboard later.
+    void Command(UINT id) { m_web.Send(WM_COMMAND, MAKEWPARAM(id, 0)); }
     // Select All and Copy, repeated until the page has arrived and something was copied.
     std::string CopyAll() {
         std::string text;
         WaitFor([&] {
-            m_web.PostCommand(kCmdSelectAll);
-            m_web.PostCommand(kCmdCopy);
-            m_web.Send(WM_NULL);
+            Command(kCmdSelectAll);
+            Command(kCmdCopy);
             text = ClipboardText();
             return !text.empty();
         });
@@ -90,14 +93,11 @@ protected:
     }
     std::string CopySelection() {
         std::string text;
-        WaitFor(
-            [&] {
-                m_web.PostCommand(kCmdCopy);
-                m_web.Send(WM_NULL);
-                text = ClipboardText();
-                return !text.empty();
-            },
-            3000);
+        WaitFor([&] {
+            Command(kCmdCopy);
+            text = ClipboardText();
+            return !text.empty();
+        });
         return text;
     }
     void Click(int x, int y) {
@@ -268,7 +268,7 @@ TEST_F(RenderPage, FindSelectsEachMatchInTurnAndSaysWhenThereIsNone) {
     FindWithDialog("beta");
     EXPECT_EQ(CopySelection(), "Beta");
     ClearClipboard();
-    m_web.PostCommand(kCmdFindNext);
+    Command(kCmdFindNext);
     EXPECT_EQ(CopySelection(), "BETA");
     ClearClipboard();
     FindWithDialog("two words");  // across two items
@@ -364,6 +364,8 @@ TEST_F(RenderPage, TheStatusBarShowsTheLinkUnderThePointer) {
 // transfer stops counting as running, so Stop greys out, and the text before the end is shown.
 TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
     constexpr int kCompletionWaitMs = 60000;
+    // Six browsers come and go; each would otherwise take 4 s to close.
+    lktest::StartProgramsWithoutWindowManager();
     std::string links, lists, controls;
     for (int i = 0; i < 5000; ++i) links += "<A HREF=\"l" + std::to_string(i) + ".html\">x</A> ";
     for (int i = 0; i < 40; ++i) lists += "<UL><LI>level";
@@ -392,15 +394,16 @@ TEST(RenderPages, PagesBeyondTheTablesOrCutShortComplete) {
         ASSERT_TRUE(toolbar);
         std::string text;
         // Five thousand windows take a while under Wine when the machine is busy: the wait is
-        // for completion, not a measure of speed.
+        // for completion, not a measure of speed. The page is copied only once Stop is greyed
+        // out, and by sent commands: a copy of the whole page, posted again every few
+        // milliseconds while the page still arrives, would pile up behind it and hold it back.
         EXPECT_TRUE(WaitFor(
             [&] {
-                web.PostCommand(kCmdSelectAll);
-                web.PostCommand(kCmdCopy);
-                web.Send(WM_NULL);
+                if (web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) != 0) return false;
+                web.Send(WM_COMMAND, MAKEWPARAM(kCmdSelectAll, 0));
+                web.Send(WM_COMMAND, MAKEWPARAM(kCmdCopy, 0));
                 text = ClipboardText();
-                return text.rfind(page.starts, 0) == 0 &&
-                       web.Send(TB_ISBUTTONENABLED, kCmdStop, 0, toolbar) == 0;
+                return text.rfind(page.starts, 0) == 0;
             },
             kCompletionWaitMs))
             << text.substr(0, 40);
