@@ -87,9 +87,12 @@ TEST_F(DownloadSave, OverwriteQuestionYesReplacesTheFile) {
     // The question is a message box, not the file dialog: it has Yes and No.
     ASSERT_TRUE(::GetDlgItem(question, IDYES));
     BrowserProcess::PressButton(question, IDYES);
-    EXPECT_TRUE(WaitFor([&] { return ReadFileText(path) == ArchiveBytes(); }, kTimeoutMs))
-        << ReadFileText(path).size() << " " << web.StatusText() << " "
+    // Watched by its size, not read: reading it while the download takes its place would hold
+    // the old file open, and the browser leaves a file in use as it is.
+    EXPECT_TRUE(WaitFor([&] { return lktest::FileSize(path) == kArchiveSize; }, kTimeoutMs))
+        << lktest::FileSize(path) << " " << web.StatusText() << " "
         << (web.FindDialog() ? lktest::WindowText(web.FindDialog()) : "");
+    EXPECT_EQ(ReadFileText(path), ArchiveBytes());
     EXPECT_TRUE(web.Close());
 }
 
