@@ -54,6 +54,14 @@ bool CommonConnectWindowMessage(HWND window, const ConnectWindowLook* look, UINT
             result = reinterpret_cast<LRESULT>(look->brush);
             return true;
         }
+        case WM_DESTROY:
+            // The dialog manager made the template's font, and only its own window procedure,
+            // which these windows replace, would delete it again. The procedure goes on with
+            // its own clean-up.
+            if (const auto font =
+                    reinterpret_cast<HFONT>(SendDlgItemMessageA(window, IDCANCEL, WM_GETFONT, 0, 0)))
+                DeleteObject(font);
+            return false;
         case WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) != SC_CLOSE) return false;
             PostClick(window, IDCANCEL);

@@ -50,8 +50,8 @@ bool AttachRecord(HWND window, ConnectWindowLook* record);
 void DetachRecord(HWND window, ConnectWindowLook* record);
 
 // Answers WM_SETFOCUS (back to the last focus, else Cancel), WM_CTLCOLORSTATIC/BTN (the face
-// colour) and the close box (a posted Cancel click). True when the message was answered, with
-// the answer in result.
+// colour) and the close box (a posted Cancel click), and deletes the template's font on
+// WM_DESTROY (not answered). True when the message was answered, with the answer in result.
 bool CommonConnectWindowMessage(HWND window, const ConnectWindowLook* look, UINT message, WPARAM wparam,
                                 LRESULT& result);
 

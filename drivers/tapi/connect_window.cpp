@@ -229,19 +229,13 @@ LRESULT ConnectWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
             if (wparam && !(instance && instance->show_allowed)) return 0;
             break;
 
-        case WM_DESTROY: {
-            // The dialog manager made the template's font, and only its own window procedure
-            // would delete it again.
-            const auto font =
-                reinterpret_cast<HFONT>(SendDlgItemMessageA(window, IDCANCEL, WM_GETFONT, 0, 0));
+        case WM_DESTROY:
             if (record) {
                 if (record->instance) record->instance->window = nullptr;
                 lk::drivers::DetachRecord(window, record);
                 delete record;
             }
-            if (font) DeleteObject(font);
             return 0;
-        }
         default: break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
