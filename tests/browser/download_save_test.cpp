@@ -119,6 +119,46 @@ TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) 
     EXPECT_TRUE(web.Close());
 }
 
+// The rest of the reply waits in the socket while the file dialog is up, and is read in one go
+// after Save: the progress dialog's last figure is still the whole file. Wine, which is not told
+// here that no window manager runs, keeps the dialog up for a while as it hides it, so its last
+// text can be read from outside; the text is the window's own, read without a message.
+TEST_F(DownloadSave, ProgressEndsOnTheWholeCount) {
+    BrowserRegistry::SetInt(kSettings, "Confirm Filename", 1);
+    const std::string path = InFolder("x.zip");
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(m_server.Url("/x.zip")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND question = web.WaitForDialog("Save To Disk", kTimeoutMs);
+    ASSERT_TRUE(question);
+    BrowserProcess::PressButton(question, IDOK);
+    std::string last;
+    auto countShown = [&] {
+        for (HWND window : web.TopWindows(false)) {
+            if (window == question || lktest::ClassName(window) != "#32770") continue;
+            for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                char text[128] = {};
+                ::GetWindowTextA(child, text, sizeof text);
+                if (std::string(text).find(" of ") != std::string::npos) last = text;
+            }
+        }
+    };
+    // The figure is set before the file is written, so it is read once the file is whole.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const bool done = lktest::FileSize(path) == kArchiveSize && !web.FindDialog();
+            countShown();
+            return done;
+        },
+        kTimeoutMs));
+    // "146 of 146 KB"
+    const size_t of = last.find(" of ");
+    ASSERT_NE(of, std::string::npos) << last;
+    EXPECT_EQ(last.substr(0, of), last.substr(of + 4, last.find(' ', of + 4) - (of + 4))) << last;
+    EXPECT_EQ(ReadFileText(path), ArchiveBytes());
+    EXPECT_TRUE(web.Close());
+}
+
 // The page view as the screen shows it, and where it lies on the screen.
 struct ViewShot {
     std::vector<std::uint32_t> pixels;
