@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,12 @@ ViewShot ScreenUnderView(HWND view) {
 
 // How the download is asked for: typed into the URL box, or by a click on a link of the page.
 enum class Asked { Typed, ClickedLink };
+const char* NameOf(Asked asked) {
+    return asked == Asked::Typed ? "Typed" : "ClickedLink";
+}
+void PrintTo(Asked asked, std::ostream* out) {
+    *out << NameOf(asked);
+}
 
 class ShownPage : public DownloadSave, public ::testing::WithParamInterface<Asked> {};
 
@@ -323,9 +330,7 @@ TEST_P(ShownPage, StaysWhileADownloadGoesItsWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadSave, ShownPage, ::testing::Values(Asked::Typed, Asked::ClickedLink),
-                         [](const ::testing::TestParamInfo<Asked>& info) {
-                             return info.param == Asked::Typed ? "Typed" : "ClickedLink";
-                         });
+                         [](const ::testing::TestParamInfo<Asked>& info) { return NameOf(info.param); });
 
 // The page-source commands ask through the same file dialogs as a download: their file-type list
 // becomes a proper filter, with the all-files entry after it.
