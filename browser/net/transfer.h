@@ -156,8 +156,8 @@ private:
     // The dialog of a download whose destination is chosen; |caption| is a program string and
     // |shown| the path (or, for a file kept for its program, the bare name) that the dialog shows.
     void OpenSaveDialog(UINT caption, const std::string& shown);
-    // Moves the dialog to the received count, in its unit.
-    void ShowSaveProgress();
+    // Moves the dialog to the received count, in its unit; |now| draws it at once.
+    void ShowSaveProgress(bool now = false);
 
     CHttpHeaderScanner m_headers;
     bool m_bHeadersDone = false;

@@ -47,13 +47,17 @@ void CSaveDialogCloser::operator()(CSaveProgressDialog* dialog) const {
     }
 }
 
-void CHttpTransfer::ShowSaveProgress() {
+void CHttpTransfer::ShowSaveProgress(bool now) {
     // The count is of the file's bytes: the reply's header section is not part of it.
     const std::size_t offset = static_cast<std::size_t>(m_nBodyOffset);
     std::uint32_t position =
         static_cast<std::uint32_t>(m_buffer.Size() > offset ? m_buffer.Size() - offset : 0);
     if (m_bKiloUnit) position /= kBytesPerKilo;
-    m_pSaveDialog->SetPositionSoon(position);
+    if (now) {
+        m_pSaveDialog->SetPositionNow(position);
+    } else {
+        m_pSaveDialog->SetPositionSoon(position);
+    }
 }
 
 void CHttpTransfer::OpenSaveDialog(UINT caption, const std::string& shown) {
@@ -119,6 +123,9 @@ void CHttpTransfer::LaunchHelper(bool failed) {
     BusyScope busy(*this);
     if (!m_bHasSaveDialog) return;
     m_bHasSaveDialog = false;
+    // The rest of the data may have come in one go, its figures waiting for the dialog's timer:
+    // the dialog shows the whole count before the file is written and the dialog closes.
+    if (m_pSaveDialog && m_nContentLength > 0) ShowSaveProgress(true);
     m_channel.Finish();
     const std::int64_t bodyLength = static_cast<std::int64_t>(m_buffer.Size()) - m_nBodyOffset;
     const bool whole = !failed && IsBodyComplete(m_headers.ContentLength(), bodyLength);

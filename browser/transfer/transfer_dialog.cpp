@@ -180,6 +180,14 @@ void CTransferDialog::SetPositionSoon(std::uint32_t position) {
     if (!m_bPositionTimer) SetPosition(position);
 }
 
+void CTransferDialog::SetPositionNow(std::uint32_t position) {
+    if (m_bPositionTimer) ::KillTimer(m_hWnd, kPositionTimer);
+    m_bPositionTimer = false;
+    m_nShownTick = ::GetTickCount();
+    SetPosition(position);
+    ::UpdateWindow(m_hWnd);
+}
+
 LRESULT CTransferDialog::OnTimer(WPARAM id, LPARAM) {
     if (id != kPositionTimer) return Default();
     ::KillTimer(m_hWnd, kPositionTimer);

@@ -34,6 +34,9 @@ public:
     // The same, at most ten times a second: a later figure waits for a timer, so the last one
     // is always shown.
     void SetPositionSoon(std::uint32_t position);
+    // The same at once, drawn before this returns, in place of any figure still waiting: the
+    // last one, which the window may not live long enough to show from its timer.
+    void SetPositionNow(std::uint32_t position);
     void SetCancelCallback(void* context, CancelFunction function) {
         m_pCancelContext = context;
         m_pfnCancel = function;

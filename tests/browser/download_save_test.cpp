@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,46 @@ TEST_F(DownloadSave, OverwriteQuestionNoOpensTheDialogAndCancelKeepsTheOldFile) 
     EXPECT_TRUE(web.Close());
 }
 
+// The rest of the reply waits in the socket while the file dialog is up, and is read in one go
+// after Save: the progress dialog's last figure is still the whole file. Wine, which is not told
+// here that no window manager runs, keeps the dialog up for a while as it hides it, so its last
+// text can be read from outside; the text is the window's own, read without a message.
+TEST_F(DownloadSave, ProgressEndsOnTheWholeCount) {
+    BrowserRegistry::SetInt(kSettings, "Confirm Filename", 1);
+    const std::string path = InFolder("x.zip");
+    BrowserProcess web;
+    ASSERT_TRUE(web.Start(m_server.Url("/x.zip")));
+    ASSERT_TRUE(web.MainWindow());
+    HWND question = web.WaitForDialog("Save To Disk", kTimeoutMs);
+    ASSERT_TRUE(question);
+    BrowserProcess::PressButton(question, IDOK);
+    std::string last;
+    auto countShown = [&] {
+        for (HWND window : web.TopWindows(false)) {
+            if (window == question || lktest::ClassName(window) != "#32770") continue;
+            for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                char text[128] = {};
+                ::GetWindowTextA(child, text, sizeof text);
+                if (std::string(text).find(" of ") != std::string::npos) last = text;
+            }
+        }
+    };
+    // The figure is set before the file is written, so it is read once the file is whole.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const bool done = lktest::FileSize(path) == kArchiveSize && !web.FindDialog();
+            countShown();
+            return done;
+        },
+        kTimeoutMs));
+    // "146 of 146 KB"
+    const size_t of = last.find(" of ");
+    ASSERT_NE(of, std::string::npos) << last;
+    EXPECT_EQ(last.substr(0, of), last.substr(of + 4, last.find(' ', of + 4) - (of + 4))) << last;
+    EXPECT_EQ(ReadFileText(path), ArchiveBytes());
+    EXPECT_TRUE(web.Close());
+}
+
 // The page view as the screen shows it, and where it lies on the screen.
 struct ViewShot {
     std::vector<std::uint32_t> pixels;
@@ -147,19 +188,64 @@ int InkOutside(const ViewShot& shot, const std::vector<RECT>& covered = {}) {
     return ink;
 }
 
-// An address typed into the URL box that turns out to be a download leaves the page shown before
-// as it was: its text on screen while the file dialog is up, after Cancel and after a save, and
-// its caption, URL box, stored last page and back/forward list.
-TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
+// The screen where the view lies, as it is: nothing is raised or repainted for the shot, so a
+// page that went blank behind a dialog shows as blank.
+ViewShot ScreenUnderView(HWND view) {
+    ViewShot shot;
+    RECT client{};
+    ::GetClientRect(view, &client);
+    ::ClientToScreen(view, &shot.origin);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+    if (shot.pixels.empty()) return shot;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, screen, shot.origin.x, shot.origin.y, SRCCOPY);
+    ::SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(shot.height), shot.pixels.data(), &info, DIB_RGB_COLORS);
+    for (auto& pixel : shot.pixels) pixel &= 0x00FFFFFF;
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+// How the download is asked for: typed into the URL box, or by a click on a link of the page.
+enum class Asked { Typed, ClickedLink };
+const char* NameOf(Asked asked) {
+    return asked == Asked::Typed ? "Typed" : "ClickedLink";
+}
+void PrintTo(Asked asked, std::ostream* out) {
+    *out << NameOf(asked);
+}
+
+class ShownPage : public DownloadSave, public ::testing::WithParamInterface<Asked> {};
+
+// An address that turns out to be a download leaves the page shown before as it was: its text on
+// screen and its URL box while the file dialog is up, and after Cancel and after a save, with its
+// caption, stored last page and back/forward list.
+TEST_P(ShownPage, StaysWhileADownloadGoesItsWay) {
     constexpr int kPageViewId = 0xE900;
     constexpr UINT kCmdNext = 57700, kCmdPrevious = 57699;
     const std::string kHistory = BrowserRegistry::AppPath() + "\\History List";
-    LoopbackHttpServer pages([](const std::string&) {
+    const std::string zip = m_server.Url("/x.zip");
+    // The link heads the page, where a click at (30, 36) finds it.
+    LoopbackHttpServer pages([zip](const std::string&) {
         std::string body = "<html><head><title>Kept page</title></head><body>";
+        body += "<h1><a href=\"" + zip + "\">Get the archive</a></h1>";
         for (int line = 0; line < 6; ++line) body += "<h1>WWWW MMMM WWWW</h1>";
         return LoopbackHttpServer::Page(body + "</body></html>");
     });
-    const std::string page = pages.Url("/kept.htm"), zip = m_server.Url("/x.zip");
+    const std::string page = pages.Url("/kept.htm");
     BrowserRegistry::SetInt(kSettings, "Confirm Filename", 1);
     BrowserProcess web;
     ASSERT_TRUE(web.Start(page));
@@ -178,9 +264,16 @@ TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
     ASSERT_NE(caption.find("Kept page"), std::string::npos) << caption;
     auto enabled = [&](UINT id) { return web.Send(TB_ISBUTTONENABLED, id, 0, toolbar) != 0; };
     const bool previous = enabled(kCmdPrevious);
-    auto type = [&] {
-        web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(zip.c_str()), edit);
-        ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    auto ask = [&] {
+        if (GetParam() == Asked::Typed) {
+            web.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(zip.c_str()), edit);
+            ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+            return;
+        }
+        const LPARAM at = MAKELPARAM(30, 36);
+        web.Send(WM_MOUSEMOVE, 0, at, view);
+        web.Send(WM_LBUTTONDOWN, MK_LBUTTON, at, view);
+        ::PostMessageA(view, WM_LBUTTONUP, 0, at);
     };
     // The page as it is once the download has gone its way.
     auto unchanged = [&](const char* when) {
@@ -205,24 +298,29 @@ TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
         EXPECT_GE(ink * 10, before * 9) << when << ": " << ink << " of " << before;
         int width = 0, height = 0;
         const auto screen = web.Pixels(::GetDesktopWindow(), width, height);
-        lktest::SaveShot(std::string("typed_download_") + when, screen, width, height);
+        lktest::SaveShot(
+            std::string("download_") + (GetParam() == Asked::Typed ? "typed_" : "clicked_") + when, screen,
+            width, height);
     };
 
-    type();
+    ask();
     HWND dialog = web.WaitForDialog("Save To Disk", kTimeoutMs);
     ASSERT_TRUE(dialog);
     std::vector<RECT> covered(1);
     ::GetWindowRect(dialog, &covered[0]);
     const int before = InkOutside(shot, covered);
     ASSERT_GT(before, 0);
-    const int during = InkOutside(ShootView(web, view), covered);
-    EXPECT_GE(during * 10, before * 9) << during << " of " << before;
+    int during = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] { return (during = InkOutside(ScreenUnderView(view), covered)) * 10 >= before * 9; }, kTimeoutMs))
+        << during << " of " << before;
+    EXPECT_EQ(lktest::WindowText(edit), page);
     BrowserProcess::PressButton(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !web.FindDialog("Save To Disk"); }, kTimeoutMs));
     unchanged("cancelled");
 
     BrowserRegistry::SetInt(kSettings, "Confirm Filename", 0);
-    type();
+    ask();
     const std::string path = InFolder("x.zip");
     ASSERT_TRUE(
         WaitFor([&] { return ReadFileText(path) == ArchiveBytes() && !web.FindDialog(); }, kTimeoutMs))
@@ -230,6 +328,9 @@ TEST_F(DownloadSave, TypedDownloadKeepsTheShownPage) {
     unchanged("saved");
     EXPECT_TRUE(web.Close());
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadSave, ShownPage, ::testing::Values(Asked::Typed, Asked::ClickedLink),
+                         [](const ::testing::TestParamInfo<Asked>& info) { return NameOf(info.param); });
 
 // The page-source commands ask through the same file dialogs as a download: their file-type list
 // becomes a proper filter, with the all-files entry after it.
