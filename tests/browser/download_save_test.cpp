@@ -192,30 +192,8 @@ int InkOutside(const ViewShot& shot, const std::vector<RECT>& covered = {}) {
 // page that went blank behind a dialog shows as blank.
 ViewShot ScreenUnderView(HWND view) {
     ViewShot shot;
-    RECT client{};
-    ::GetClientRect(view, &client);
+    shot.pixels = lktest::ScreenPixels(view, shot.width, shot.height);
     ::ClientToScreen(view, &shot.origin);
-    shot.width = client.right;
-    shot.height = client.bottom;
-    shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-    if (shot.pixels.empty()) return shot;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, shot.width, shot.height);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, shot.width, shot.height, screen, shot.origin.x, shot.origin.y, SRCCOPY);
-    ::SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(shot.height), shot.pixels.data(), &info, DIB_RGB_COLORS);
-    for (auto& pixel : shot.pixels) pixel &= 0x00FFFFFF;
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
     return shot;
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "window_shot.h"
+
 namespace lktest {
 
 // Polls a condition until it holds or the time runs out.
@@ -269,35 +271,7 @@ public:
         ::RedrawWindow(window, nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Send(WM_NULL, 0, 0, window);  // the window has handled its paint once this returns
-        RECT rect;
-        ::GetClientRect(window, &rect);
-        width = rect.right;
-        height = rect.bottom;
-        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-        if (pixels.empty()) return pixels;
-        // Another process's window can only be read where the screen shows it.
-        POINT origin{0, 0};
-        ::ClientToScreen(window, &origin);
-        HDC source = ::GetDC(nullptr);
-        HDC memory = ::CreateCompatibleDC(source);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, source, origin.x, origin.y, SRCCOPY);
-        ::GdiFlush();
-        const auto* data = static_cast<const std::uint32_t*>(bits);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = data[i] & 0x00FFFFFF;
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-        ::ReleaseDC(nullptr, source);
-        return pixels;
+        return ScreenPixels(window, width, height);
     }
 
 private:
