@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -118,6 +119,7 @@ public:
         const std::string folder = program.substr(0, program.find_last_of('\\'));
         if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                               &startup, &m_process)) {
+            std::fprintf(stderr, "could not start %s: error %lu\n", command.c_str(), ::GetLastError());
             return false;
         }
         return true;
