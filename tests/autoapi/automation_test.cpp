@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lk_auto.h"
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -39,12 +40,10 @@ public:
         Script("");
         const std::string event_name = "lk-recorder-" + name + std::to_string(GetCurrentProcessId());
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, event_name.c_str());
-        std::string command = "\"" + kRecorder + "\" \"" + m_script + "\" \"" + m_record + "\" " + event_name;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &m_process) &&
-                    WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+        const std::string command =
+            "\"" + kRecorder + "\" \"" + m_script + "\" \"" + m_record + "\" " + event_name;
+        m_started =
+            lktest::StartProcess(command, &m_process) && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
         CloseHandle(ready);
     }
     ~Recorder() {

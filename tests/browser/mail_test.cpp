@@ -172,12 +172,9 @@ TEST_F(Mail, LibraryInTheCurrentFolderIsNeverLoaded) {
     PlaceLibrary(current.Path());
     ASSERT_TRUE(::SetCurrentDirectoryA(current.Path().c_str()));
     // The program starts in its own folder; its current folder is where the library lies.
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::string command = "\"" + (m_program / "web.exe") + "\" " + m_server.Url("/mailed.htm");
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 current.Path().c_str(), &startup, &process));
+    ASSERT_TRUE(lktest::StartProcess("\"" + (m_program / "web.exe") + "\" " + m_server.Url("/mailed.htm"),
+                                     &process, {nullptr, false, current.Path().c_str()}));
     ::CloseHandle(process.hThread);
     HWND main = nullptr;
     ASSERT_TRUE(WaitFor([&] {

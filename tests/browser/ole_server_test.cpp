@@ -125,9 +125,8 @@ public:
         startup.hStdInput = childIn;
         startup.hStdOutput = childOut;
         startup.hStdError = childOut;
-        std::string command = "\"" + std::string(LK_PEER_DIR) + "\\ole_container.exe\"";
-        const bool started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                              nullptr, &startup, &m_process);
+        const bool started = lktest::StartProcess("\"" + std::string(LK_PEER_DIR) + "\\ole_container.exe\"",
+                                                  &m_process, {&startup, true});
         ::CloseHandle(childIn);
         ::CloseHandle(childOut);
         if (!started) return false;

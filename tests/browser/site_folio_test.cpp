@@ -269,15 +269,8 @@ TEST_F(SiteFolio, SaveIntoTheFolderAddsOneLineAndTheFileOpensAgain) {
 
     // Another reader of compound files finds the page record in the saved file.
     const std::string answer = m_dir / "olefile.txt";
-    std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/read_compound.py " +
-                          UnixPath(saved) + " " + UnixPath(answer);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &process));
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    ASSERT_TRUE(lktest::StartDetached("/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/read_compound.py " +
+                                      UnixPath(saved) + " " + UnixPath(answer)));
     ASSERT_TRUE(WaitFor([&] { return FileExists(answer); }, 30000)) << "the reader gave no answer";
     const auto lines = Split(ReadText(answer), "\n");
     ASSERT_GE(lines.size(), 2u);

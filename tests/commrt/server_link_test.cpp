@@ -11,6 +11,7 @@
 
 #include "lk_server_host.h"
 #include "lkutil.h"
+#include "process_start.h"
 #include "test_window.h"
 
 namespace {
@@ -27,11 +28,7 @@ void PutU16(void* block, size_t at, uint16_t v) {
 class Process {
 public:
     explicit Process(const std::string& command) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string line = command;
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            CloseHandle(m_info.hThread);
+        if (lktest::StartProcess(command, &m_info)) CloseHandle(m_info.hThread);
     }
     ~Process() { Kill(); }
     void Kill() {

@@ -1,6 +1,7 @@
 // LINKORA.exe with a modem: the serial device library on one end of a pseudo-terminal pair (made
 // by socat), the scripted modem on the other, the port in the port server and the connect window
 // and the Telephone Number dialog in the terminal's own process.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "lkmutili_telephony.h"
 #include "lkutil.h"
 #include "scripted_modem.h"
+#include "socat_lines.h"
 #include "screen_shot.h"
 
 namespace {
@@ -38,62 +40,6 @@ void ConfigureModem() {
     duSetModemCount(1);
     duWriteModem(0, &modem);
 }
-
-// The two ends of a pseudo-terminal pair; socat ends by its own idle time-out.
-class PtyPair {
-public:
-    PtyPair() {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const std::string base = "/tmp/lkmodem" + std::to_string(now.QuadPart);
-        m_near = base + "a";
-        m_far = base + "b";
-        std::string command =
-            "Z:\\usr\\bin\\socat -T 60 pty,raw,echo=0,link=" + m_near + " pty,raw,echo=0,link=" + m_far;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &process)) {
-            CloseHandle(process.hThread);
-            m_socat = process.hProcess;
-        }
-        WaitUntil(
-            [&] {
-                return GetFileAttributesA(Windows(m_near).c_str()) != INVALID_FILE_ATTRIBUTES &&
-                       GetFileAttributesA(Windows(m_far).c_str()) != INVALID_FILE_ATTRIBUTES;
-            },
-            10);
-    }
-    ~PtyPair() {
-        if (m_far_handle != INVALID_HANDLE_VALUE) CloseHandle(m_far_handle);
-        if (m_socat) {
-            TerminateProcess(m_socat, 1);
-            WaitForSingleObject(m_socat, 5000);
-            CloseHandle(m_socat);
-        }
-    }
-    std::string NearPort() const { return Windows(m_near); }
-    HANDLE OpenFar() {
-        m_far_handle = CreateFileA(("\\\\.\\" + Windows(m_far)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        if (m_far_handle == INVALID_HANDLE_VALUE) return m_far_handle;
-        COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 100, 0, 0};
-        SetCommTimeouts(m_far_handle, &timeouts);
-        return m_far_handle;
-    }
-
-private:
-    static std::string Windows(const std::string& unix_path) {
-        std::string path = "Z:" + unix_path;
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        return path;
-    }
-    std::string m_near, m_far;
-    HANDLE m_socat = nullptr;
-    HANDLE m_far_handle = INVALID_HANDLE_VALUE;
-};
 
 // The scripted modem on the far end of the line, on a thread of its own.
 class LineModem {
@@ -164,15 +110,25 @@ class SplitModemSession {
 public:
     SplitModemSession(const std::string& before, const std::string& after,
                       std::vector<std::pair<std::string, std::string>> replies = {})
-        : m_line(m_pty.OpenFar()),
-          modem(m_line, std::move(replies)),
+        : m_line(lktest::PtyPair::OpenPort(m_pty.FarPort(), {MAXDWORD, MAXDWORD, 100, 0, 0})),
+          modem(m_line.handle, std::move(replies)),
           terminal(m_copy.Program(), before + "--split --port " + m_pty.NearPort() + " " + after) {}
-    bool Started() const { return m_line != INVALID_HANDLE_VALUE && m_copy.Ok() && terminal.Started(); }
+    bool Started() const {
+        return m_line.handle != INVALID_HANDLE_VALUE && m_copy.Ok() && terminal.Started();
+    }
     const lktest::Installation& Copy() const { return m_copy; }
 
 private:
-    PtyPair m_pty;
-    HANDLE m_line;
+    // The test's end of the line, closed once the modem on it has stopped.
+    struct Line {
+        explicit Line(HANDLE h) : handle(h) {}
+        ~Line() {
+            if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        }
+        HANDLE handle;
+    };
+    lktest::PtyPair m_pty{"lkmodem", 60};
+    Line m_line;
     lktest::Installation m_copy{kFiles};
 
 public:

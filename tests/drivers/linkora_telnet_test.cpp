@@ -14,6 +14,7 @@
 
 #include "linkora_process.h"
 #include "loopback_peer.h"
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -30,26 +31,15 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool StartUnix(std::string command) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
 // The Telnet server on a loopback port of its own; it serves every connection with a shell and
 // ends by itself after a while.
 class TelnetServer {
 public:
     TelnetServer() : m_port(lktest::FreeLoopbackPort()) {
-        m_started = StartUnix("/usr/bin/timeout " + std::to_string(kServerLifeSeconds) +
-                              " /usr/bin/socat TCP-LISTEN:" + std::to_string(m_port) +
-                              ",bind=127.0.0.1,reuseaddr,fork \"EXEC:/usr/sbin/telnetd -h -E /bin/sh\"");
+        m_started =
+            lktest::StartDetached("/usr/bin/timeout " + std::to_string(kServerLifeSeconds) +
+                                  " /usr/bin/socat TCP-LISTEN:" + std::to_string(m_port) +
+                                  ",bind=127.0.0.1,reuseaddr,fork \"EXEC:/usr/sbin/telnetd -h -E /bin/sh\"");
         // Ready once it takes connections.
         const auto limit = Clock::now() + kLimit;
         while (m_started && Clock::now() < limit && !Accepting()) Sleep(50);
@@ -144,10 +134,10 @@ TEST_P(LinkoraTelnetModes, AnswersACallFromTheTelnetClient) {
     const std::string heard = UnixPath(copy.Dir() / "heard.txt");
     ASSERT_FALSE(heard.empty());
     // The client types one line, listens a while and hangs up.
-    ASSERT_TRUE(
-        StartUnix("/bin/sh -c \"(sleep 2; echo hello-from-the-client; sleep 4) | /usr/bin/inetutils-telnet "
-                  "127.0.0.1 " +
-                  std::to_string(port) + " > " + heard + " 2>&1\""));
+    ASSERT_TRUE(lktest::StartDetached(
+        "/bin/sh -c \"(sleep 2; echo hello-from-the-client; sleep 4) | /usr/bin/inetutils-telnet "
+        "127.0.0.1 " +
+        std::to_string(port) + " > " + heard + " 2>&1\""));
     ASSERT_TRUE(terminal.WaitForErrors("connected")) << terminal.Errors();
     terminal.Type("hello-from-the-session\r\n");
     EXPECT_TRUE(terminal.WaitForOutput("hello-from-the-client")) << terminal.Output();

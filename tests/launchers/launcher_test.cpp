@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -32,12 +33,9 @@ protected:
         DeleteFileA(out.c_str());
         SetEnvironmentVariableA("LK_PROBE_OUT", out.c_str());
         SetEnvironmentVariableA("LK_PROBE_EXIT", std::to_string(probe_exit).c_str());
-        std::string command = "\"" + (m_dir / name) + "\"" + (arguments.empty() ? "" : " " + arguments);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
+        EXPECT_TRUE(lktest::StartProcess(
+            "\"" + (m_dir / name) + "\"" + (arguments.empty() ? "" : " " + arguments), &process));
         EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
         DWORD code = 0xDEAD;
         GetExitCodeProcess(process.hProcess, &code);

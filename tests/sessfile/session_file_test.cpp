@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lksf.h"
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -342,13 +343,9 @@ TEST_F(SessionFile, CloseAfterFailedFlushReportsItAndFreesTheSlot) {
 TEST_F(SessionFile, KilledWriterLeavesOldOrNewFile) {
     const std::string writer = std::string(LK_PEER_DIR) + "\\sf_writer.exe";
     for (int round = 0; round < 12; ++round) {
-        std::string command = "\"" + writer + "\" \"" + m_path + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process))
-            << "error " << GetLastError() << " in round " << round;
+        ASSERT_TRUE(lktest::StartProcess("\"" + writer + "\" \"" + m_path + "\"", &process))
+            << "in round " << round;
         // The writer creates the file before its first flush of the loop; wait for it, then a
         // little more, different each round.
         for (int i = 0; i < 500 && GetFileAttributesA(m_path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_start.h"
 #include "window_shot.h"
 
 namespace lktest {
@@ -111,18 +112,13 @@ public:
     // Starts web.exe from the build's program folder with the given command-line arguments.
     bool Start(const std::string& arguments = "",
                const std::string& program = std::string(LK_BIN_DIR) + "\\web.exe") {
-        std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+        const std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_SHOWNORMAL;
         const std::string folder = program.substr(0, program.find_last_of('\\'));
-        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                              &startup, &m_process)) {
-            std::fprintf(stderr, "could not start %s: error %lu\n", command.c_str(), ::GetLastError());
-            return false;
-        }
-        return true;
+        return StartProcess(command, &m_process, {&startup, false, folder.c_str()});
     }
 
     DWORD ProcessId() const { return m_process.dwProcessId; }

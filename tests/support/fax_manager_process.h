@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "process_start.h"
+
 #include "scripted_device.h"
 
 namespace lktest {
@@ -16,10 +18,7 @@ public:
         m_title = "fax manager " + std::to_string(GetCurrentProcessId()) + " " + std::to_string(s_count++);
         std::string line = "\"" + PeerPath("fax_manager.exe") + "\" \"" + status + "\" \"" + after + "\" \"" +
                            m_title + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            return;
+        if (!StartProcess(line, &m_info)) return;
         CloseHandle(m_info.hThread);
         // Its window appears once the DDE service is registered.
         for (int i = 0; i < 400 && !m_window; ++i) {

@@ -8,6 +8,7 @@
 
 #include "browser_process.h"
 #include "loopback_peer.h"
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace lktest {
@@ -17,15 +18,7 @@ namespace lktest {
 inline bool MakeWithHostTool(const TempDir& dir, const std::string& command, const std::string& made) {
     const std::string line = "/bin/sh -c \"cd '" + UnixPath(dir.Path()) + "' && " + command + " > '" + made +
                              ".part' 2>/dev/null && mv '" + made + ".part' '" + made + "'\"";
-    std::string mutableLine = line;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
-        return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    if (!StartDetached(line)) return false;
     return WaitFor([&] { return ::GetFileAttributesA((dir / made).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace lktest {
@@ -83,10 +84,8 @@ public:
         startup.hStdInput = in_read;
         startup.hStdOutput = out_write;
         startup.hStdError = err_write;
-        std::string line = "\"" + program + "\" " + arguments;
         PROCESS_INFORMATION process{};
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                           &process)) {
+        if (StartProcess("\"" + program + "\" " + arguments, &process, {&startup, true})) {
             CloseHandle(process.hThread);
             m_process = process.hProcess;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "process_start.h"
 #include "temp_dir.h"
 
 namespace lktest {
@@ -48,15 +49,7 @@ public:
     PythonPeer(const std::string& script, const std::string& arguments) {
         std::string command = "/usr/bin/python3 " + std::string(LK_PEER_DIR) + "/" + script + " " +
                               UnixPath(m_dir.Path()) + (arguments.empty() ? "" : " " + arguments);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        m_started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process);
-        if (m_started) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
+        m_started = StartDetached(command);
     }
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "process_start.h"
+
 namespace lktest {
 
 inline std::string UnixPathOf(const std::string& windows_path) {
@@ -32,15 +34,7 @@ inline void SaveScreenShot(HWND window, const std::string& name) {
     std::string command = "Z:\\usr\\bin\\import -window root -crop " + std::to_string(r.right - r.left) +
                           "x" + std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
                           std::to_string(r.top) + " " + target;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return;
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    StartDetached(command);
 }
 
 }  // namespace lktest

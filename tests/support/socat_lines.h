@@ -6,10 +6,12 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "loopback_peer.h"
+#include "process_start.h"
 
 namespace lktest {
 
@@ -17,11 +19,7 @@ namespace lktest {
 class ChildProcess {
 public:
     explicit ChildProcess(const std::string& command) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string line = command;
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info))
-            CloseHandle(m_info.hThread);
+        if (StartProcess(command, &m_info) && m_info.hThread) CloseHandle(m_info.hThread);
     }
     ~ChildProcess() {
         if (!m_info.hProcess) return;
@@ -53,17 +51,28 @@ inline std::string WindowsPath(const std::string& unixPath) {
 // A pseudo-terminal pair: the near end is the device's port, the far end the test's.
 class PtyPair {
 public:
+    // A pair whose ends are not there within ten seconds is said so, and socat is started once more
+    // under new names.
     PtyPair(const char* tag, int idleSeconds) {
-        // Tests run side by side, each in a Wine of its own whose process ids repeat.
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const std::string base =
-            "/tmp/" + std::string(tag) + std::to_string(now.QuadPart) + "_" + std::to_string(s_count++);
-        m_near = base + "a";
-        m_far = base + "b";
-        m_socat = std::make_unique<ChildProcess>(SocatCommand(idleSeconds) + "pty,raw,echo=0,link=" + m_near +
-                                                 " pty,raw,echo=0,link=" + m_far);
-        for (int i = 0; i < 1000 && !(Exists(NearPort()) && Exists(FarPort())); ++i) Sleep(10);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            // Tests run side by side, each in a Wine of its own whose process ids repeat.
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            const std::string base =
+                "/tmp/" + std::string(tag) + std::to_string(now.QuadPart) + "_" + std::to_string(s_count++);
+            m_near = base + "a";
+            m_far = base + "b";
+            m_socat =
+                std::make_unique<ChildProcess>(SocatCommand(idleSeconds) + "pty,raw,echo=0,link=" + m_near +
+                                               " pty,raw,echo=0,link=" + m_far);
+            for (int i = 0; i < 1000; ++i) {
+                if (Exists(NearPort()) && Exists(FarPort())) return;
+                Sleep(10);
+            }
+            std::fprintf(stderr, "socat made no pseudo-terminal pair at %s in 10 s%s\n", base.c_str(),
+                         attempt == 1 ? "; starting it once more" : "");
+            std::fflush(stderr);
+        }
     }
     std::string NearPort() const { return WindowsPath(m_near); }
     std::string FarPort() const { return WindowsPath(m_far); }
@@ -86,8 +95,12 @@ public:
     }
 
 private:
+    // Wine gives no attributes for a device, only an invalid-parameter error; a name that is not
+    // there gives a not-found error.
     static bool Exists(const std::string& path) {
-        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     }
     static inline int s_count = 0;
     std::string m_near, m_far;

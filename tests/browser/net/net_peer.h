@@ -6,16 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "../../support/process_start.h"
+
 namespace nettest {
 
 class CPeer {
 public:
     explicit CPeer(const std::string& arguments) {
-        std::string line = "\"" + std::string(LK_PEER_DIR) + "\\net_share_peer.exe\" " + arguments;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        m_started =
-            CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_info);
+        m_started = lktest::StartProcess(
+            "\"" + std::string(LK_PEER_DIR) + "\\net_share_peer.exe\" " + arguments, &m_info);
     }
     ~CPeer() {
         if (!m_started) return;
