@@ -29,7 +29,6 @@ public:
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    bool Started() const { return m_info.hProcess != nullptr; }
 
 private:
     PROCESS_INFORMATION m_info{};
